@@ -130,7 +130,7 @@ TEST(SubjectAltNames, KeepsOrderDuplicatesAndCaseAndDecodesUtf8) {
   credentials::ExtensionRaw extension =
       subjectAltNames({"Host.example", "host.example", "Host.example", "b\xC3\xBC", "10.0.0.1"});
   EXPECT_EQ(toHex(extension.extRawContent),
-            toHex(fromHex("30 2B"
+            toHex(fromHex("30 34"
                           " 82 0C 48 6F 73 74 2E 65 78 61 6D 70 6C 65"  // Host.example
                           " 82 0C 68 6F 73 74 2E 65 78 61 6D 70 6C 65"  // host.example
                           " 82 0C 48 6F 73 74 2E 65 78 61 6D 70 6C 65"  // Host.example again
