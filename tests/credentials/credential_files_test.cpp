@@ -69,6 +69,10 @@ class UmaskScope {
   mode_t previous_;
 };
 
+std::ptrdiff_t openDescriptorCount() {
+  return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+}
+
 std::string failureText(auto&& operation) {
   try {
     operation();
@@ -178,8 +182,10 @@ TEST(WriteCredentialsTest, ReportsAFullDeviceAtCloseForSmallContent) {
   TempDir dir;
   const std::string base = dir.file("server");
   fs::create_symlink("/dev/full", base + ".crt");
+  const std::ptrdiff_t descriptorsBefore = openDescriptorCount();
   EXPECT_EQ(failureText([&] { writeCredentials(base, tinyKey(), certificateWithDerOfSize(100)); }),
             base + ".crt: hClose: resource exhausted (No space left on device)");
+  EXPECT_EQ(openDescriptorCount(), descriptorsBefore) << "the failed file must be closed";
   EXPECT_EQ(readFile(base + ".pem"), keyPem + "\n" + certificatePem);
   EXPECT_EQ(readFile(base + ".key"), keyPem);
 }
