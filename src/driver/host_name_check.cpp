@@ -1,0 +1,124 @@
+#include "driver/host_name_check.h"
+
+#include <optional>
+#include <span>
+
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include "credentials/utf8.h"
+#include "driver/tlv_reader.h"
+
+namespace pkigen::driver {
+
+using credentials::FailedReason;
+
+namespace {
+
+using CodePoints = std::u32string;
+using Components = std::vector<CodePoints>;
+
+const credentials::Oid subjectAltNameOid{2, 5, 29, 17};
+constexpr std::uint8_t dNSNameTag = 0x82;  // [2] IMPLICIT IA5String
+
+// A dNSName was written one byte per character, the low 8 bits of its code point; reading each
+// byte back as the code point of its value makes a Latin-1 name read back as itself.
+CodePoints fromByteValues(std::span<const std::uint8_t> bytes) { return CodePoints(bytes.begin(), bytes.end()); }
+
+// Each code point on its own, so that no context-dependent rule (the final sigma) applies;
+// the mapping is the full one, so U+0130 becomes two code points.
+CodePoints lowerCase(const CodePoints& text) {
+  CodePoints out;
+  for (char32_t c : text) {
+    UChar source[U16_MAX_LENGTH];
+    std::int32_t sourceLength = 0;
+    UBool unused = false;
+    U16_APPEND(source, sourceLength, U16_MAX_LENGTH, static_cast<UChar32>(c), unused);
+    (void)unused;
+    UChar lowered[16];
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t loweredLength = u_strToLower(lowered, 16, source, sourceLength, "", &status);
+    if (U_FAILURE(status)) {
+      out.push_back(c);
+      continue;
+    }
+    for (std::int32_t i = 0; i < loweredLength;) {
+      UChar32 l;
+      U16_NEXT(lowered, i, loweredLength, l);
+      out.push_back(static_cast<char32_t>(l));
+    }
+  }
+  return out;
+}
+
+Components components(const CodePoints& name) {
+  Components out{CodePoints{}};
+  for (char32_t c : name) {
+    if (c == U'.') {
+      out.emplace_back();
+    } else {
+      out.back().push_back(c);
+    }
+  }
+  for (CodePoints& component : out) component = lowerCase(component);
+  return out;
+}
+
+bool hasEmptyComponent(const Components& name) {
+  for (const CodePoints& component : name) {
+    if (component.empty()) return true;
+  }
+  return false;
+}
+
+bool matches(const Components& candidate, const Components& host) {
+  if (hasEmptyComponent(candidate)) return false;
+  if (candidate.front() == U"*") {
+    // The host's first label must itself be a label: an empty one is no name to stand in for.
+    return candidate.size() >= 2 && !host.front().empty() &&
+           std::equal(candidate.begin() + 1, candidate.end(), host.begin() + 1, host.end());
+  }
+  return candidate == host;
+}
+
+// The dNSName entries of the subjectAltName extension, in order: none without the extension,
+// and nullopt for an extension that cannot be read, which leaves no candidate at all.
+std::optional<std::vector<CodePoints>> altDnsNames(const credentials::Certificate& certificate) {
+  std::vector<CodePoints> names;
+  for (const credentials::ExtensionRaw& extension : certificate.certExtensions) {
+    if (extension.extRawOID != subjectAltNameOid) continue;
+    const std::optional<std::vector<tlv::Element>> entries = tlv::readSequenceOf(extension.extRawContent);
+    if (!entries) return std::nullopt;
+    for (const tlv::Element& entry : *entries) {
+      if (entry.tag == dNSNameTag) names.push_back(fromByteValues(entry.content));
+    }
+    break;
+  }
+  return names;
+}
+
+std::optional<CodePoints> firstCommonName(const credentials::DistinguishedName& name) {
+  for (const credentials::NameAttribute& attribute : name.attributes) {
+    if (attribute.type == credentials::oids::commonName) return credentials::decodeUtf8(attribute.value);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<FailedReason> hostNameCheck(const credentials::Certificate& certificate, std::string_view hostName) {
+  std::optional<std::vector<CodePoints>> candidates = altDnsNames(certificate);
+  if (candidates && candidates->empty()) {
+    std::optional<CodePoints> commonName = firstCommonName(certificate.certSubjectDN);
+    if (!commonName) return {FailedReason{FailedReason::Kind::NoCommonName, {}}};
+    candidates->push_back(std::move(*commonName));
+  }
+
+  const Components host = components(credentials::decodeUtf8(hostName));
+  for (const CodePoints& candidate : candidates.value_or(std::vector<CodePoints>{})) {
+    if (matches(components(candidate), host)) return {};
+  }
+  return {FailedReason{FailedReason::Kind::NameMismatch, std::string(hostName)}};
+}
+
+}  // namespace pkigen::driver
