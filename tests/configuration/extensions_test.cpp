@@ -161,5 +161,70 @@ TEST(NameKeyIdentifier, MatchesOpensslSubjectHash) {
   }
 }
 
+// A certificate around the extensions, with a toy key and a signature of zeros: openssl prints
+// what it reads from the extensions without checking the signature.
+std::string opensslReading(const std::vector<ExtensionRaw>& extensions, const DistinguishedName& issuer,
+                           const DistinguishedName& subject) {
+  credentials::Certificate certificate{
+      .certVersion = 2,
+      .certSerial = 2,
+      .certSignatureAlg = credentials::signAlgRSA256,
+      .certIssuerDN = issuer,
+      .certValidity = {{2025, 1, 1, 0, 0, 0, 0}, {2026, 1, 1, 0, 0, 0, 0}},
+      .certSubjectDN = subject,
+      .certPubKey = {2, 3233, 17},
+      .certExtensions = extensions,
+  };
+  Bytes der = credentials::encodeDERSignedCertificate(credentials::encodeDERCertificate(certificate),
+                                                      credentials::signAlgRSA256, Bytes(256, 0));
+  testing::TempDir dir;
+  testing::writeFile(dir.file("cert.der"), credentials::textOf(der));
+  testing::ProcessResult result = testing::runProcess(
+      {"openssl", "x509", "-inform", "DER", "-in", dir.file("cert.der"), "-noout", "-ext",
+       "subjectAltName,keyUsage,extendedKeyUsage,basicConstraints,subjectKeyIdentifier,authorityKeyIdentifier"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  return result.out;
+}
+
+TEST(ExtensionLists, OpensslReadsWhatTheyMean) {
+  DistinguishedName ca = nameOf("abc", "abc");
+  std::string server = opensslReading(serverExtensions({"localhost", "10.0.0.1", "::1"}, ca, ca), ca, ca);
+  std::string client = opensslReading(clientExtensions(nameOf("ABC", "Abc"), ca), ca, nameOf("ABC", "Abc"));
+  std::string root = opensslReading(caExtensions(ca), ca, ca);
+  EXPECT_EQ(server,
+            "X509v3 Subject Alternative Name: \n"
+            "    DNS:localhost, IP Address:10.0.0.1, IP Address:0:0:0:0:0:0:0:1\n"
+            "X509v3 Key Usage: critical\n"
+            "    Digital Signature, Key Encipherment\n"
+            "X509v3 Extended Key Usage: \n"
+            "    TLS Web Server Authentication\n"
+            "X509v3 Basic Constraints: \n"
+            "    CA:FALSE\n"
+            "X509v3 Subject Key Identifier: \n"
+            "    5A:FA:35:6E\n"
+            "X509v3 Authority Key Identifier: \n"
+            "    5A:FA:35:6E\n");
+  EXPECT_EQ(client,
+            "X509v3 Key Usage: critical\n"
+            "    Digital Signature, Key Encipherment\n"
+            "X509v3 Extended Key Usage: \n"
+            "    TLS Web Client Authentication\n"
+            "X509v3 Basic Constraints: \n"
+            "    CA:FALSE\n"
+            "X509v3 Subject Key Identifier: \n"
+            "    5A:FA:35:6E\n"
+            "X509v3 Authority Key Identifier: \n"
+            "    5A:FA:35:6E\n");
+  EXPECT_EQ(root,
+            "X509v3 Key Usage: critical\n"
+            "    Certificate Sign, CRL Sign\n"
+            "X509v3 Basic Constraints: critical\n"
+            "    CA:TRUE, pathlen:0\n"
+            "X509v3 Subject Key Identifier: \n"
+            "    5A:FA:35:6E\n"
+            "X509v3 Authority Key Identifier: \n"
+            "    5A:FA:35:6E\n");
+}
+
 }  // namespace
 }  // namespace pkigen::configuration
