@@ -1,0 +1,51 @@
+#include "driver/command_line.h"
+
+namespace pkigen::driver {
+
+options::Parser<Command> commandParser() {
+  using options::Option;
+  return {
+      {
+          Option{"server-out-dir", std::nullopt, "FILEPATH", true,
+                 "Output directory for Server certificate & private key"},
+          Option{"clients-out-dir", std::nullopt, "FILEPATH", true,
+                 "Output directory for Client certificate(s) & private key"},
+          Option{"ca-out-dir", std::nullopt, "FILEPATH", false,
+                 "Optional, output directory for the CA certificate & private key"},
+          Option{"configuration-key", 'k', "KEY", true,
+                 "Configuration key within the config file (e.g. 'dev' or 'test')"},
+          Option{"configuration-file", 'c', "FILEPATH", true,
+                 "Configuration file describing the PKI"},
+      },
+      [](const options::Values& values) {
+        return Command{
+            configuration::DirConfiguration{values.find("server-out-dir")->second,
+                                            values.find("clients-out-dir")->second,
+                                            options::valueOf(values, "ca-out-dir")},
+            values.find("configuration-key")->second,
+            values.find("configuration-file")->second,
+        };
+      },
+  };
+}
+
+options::ParserInfo<Command> commandParserInfo() {
+  return {
+      commandParser(),
+      options::Settings{
+          "X.509 Certificates Generation",
+          "Generates the keys and certificates of a TLS private key infrastructure (a CA, a "
+          "server and its clients) by itself, without an outside certificate toolkit.",
+          80,
+          1,
+      },
+  };
+}
+
+std::variant<Command, options::ParseExit> parseCommandLine(const std::vector<std::string>& args,
+                                                           std::string_view invokedAs) {
+  std::string_view programName = invokedAs.substr(invokedAs.rfind('/') + 1);
+  return options::parse(commandParserInfo(), args, programName);
+}
+
+}  // namespace pkigen::driver
