@@ -6,6 +6,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include "configuration/alt_names.h"
 #include "credentials/utf8.h"
 #include "driver/tlv_reader.h"
 
@@ -18,7 +19,6 @@ namespace {
 using CodePoints = std::u32string;
 using Components = std::vector<CodePoints>;
 
-const credentials::Oid subjectAltNameOid{2, 5, 29, 17};
 constexpr std::uint8_t dNSNameTag = 0x82;  // [2] IMPLICIT IA5String
 
 // A dNSName was written one byte per character, the low 8 bits of its code point; reading each
@@ -86,7 +86,7 @@ bool matches(const Components& candidate, const Components& host) {
 std::optional<std::vector<CodePoints>> altDnsNames(const credentials::Certificate& certificate) {
   std::vector<CodePoints> names;
   for (const credentials::ExtensionRaw& extension : certificate.certExtensions) {
-    if (extension.extRawOID != subjectAltNameOid) continue;
+    if (extension.extRawOID != configuration::oidSubjectAltName) continue;
     const std::optional<std::vector<tlv::Element>> entries = tlv::readSequenceOf(extension.extRawContent);
     if (!entries) return std::nullopt;
     for (const tlv::Element& entry : *entries) {

@@ -1,0 +1,82 @@
+#include "driver/certificate_building.h"
+
+#include <chrono>
+
+#include "credentials/failures.h"
+#include "credentials/signing.h"
+
+namespace pkigen::driver {
+
+using credentials::DateTime;
+
+namespace {
+
+// Certificates of this system are X.509 version 3, whose version field holds 2.
+constexpr std::int64_t x509Version3 = 2;
+
+// The not-before time lies this far before the clock reading, to allow for peers whose
+// clocks run a little behind.
+constexpr std::int64_t notBeforeLeadSeconds = 60;
+
+std::chrono::sys_days dateOf(const DateTime& time) {
+  using namespace std::chrono;
+  return sys_days{year_month_day{year{static_cast<int>(time.year)}, month{static_cast<unsigned>(time.month)},
+                                 day{static_cast<unsigned>(time.day)}}};
+}
+
+std::int64_t dayNumber(std::chrono::sys_days date) { return date.time_since_epoch().count(); }
+
+}  // namespace
+
+DateTime currentDateTime(const ClockReading& reading) {
+  return credentials::utcDateTime(reading.seconds, reading.nanoseconds);
+}
+
+DateTime validityNotBefore(const DateTime& now) {
+  return credentials::utcDateTime(credentials::secondsSinceEpoch(now) - notBeforeLeadSeconds, now.nanosecond);
+}
+
+bool validityEndEncodable(const DateTime& today, std::int64_t expiryDays) {
+  using namespace std::chrono;
+  // Compared as day-count differences, which stay small, so no value of expiryDays can overflow.
+  const std::int64_t todayNumber = dayNumber(dateOf(today));
+  const std::int64_t firstDay = dayNumber(sys_days{year{firstEncodableYear} / January / 1});
+  const std::int64_t lastDay = dayNumber(sys_days{year{lastEncodableYear} / December / 31});
+  return expiryDays >= firstDay - todayNumber && expiryDays <= lastDay - todayNumber;
+}
+
+std::string validityEndMessage(std::int64_t expiryDays) {
+  return "expiryDays puts the end of validity outside the years " + std::to_string(firstEncodableYear) + " to " +
+         std::to_string(lastEncodableYear) + ": " + std::to_string(expiryDays);
+}
+
+DateTime validityNotAfter(const DateTime& now, std::int64_t expiryDays) {
+  if (!validityEndEncodable(now, expiryDays)) throw credentials::UserError(validityEndMessage(expiryDays));
+  const std::chrono::year_month_day end{dateOf(now) + std::chrono::days{expiryDays}};
+  return DateTime{static_cast<int>(end.year()),
+                  static_cast<unsigned>(end.month()),
+                  static_cast<unsigned>(end.day()),
+                  now.hour,
+                  now.minute,
+                  now.second,
+                  now.nanosecond};
+}
+
+std::pair<credentials::PrivateKey, credentials::SignedCertificate> genCertificate(
+    const configuration::CertDescription& description) {
+  const credentials::RSAKeyPair keyPair = description.descKeyPair();
+  const DateTime now = currentDateTime(readClock());
+  const credentials::Certificate certificate{
+      x509Version3,
+      mpz_class(static_cast<long>(description.descSerial)),
+      credentials::signAlgRSA256,
+      description.descIssuerDN,
+      credentials::Validity{validityNotBefore(now), validityNotAfter(now, description.descConfiguration.certExpiryDays)},
+      description.descSubjectDN,
+      keyPair.publicKey,
+      description.descExtensions,
+  };
+  return {keyPair.privateKey, credentials::signCertificate(description.descSigningKey, certificate)};
+}
+
+}  // namespace pkigen::driver
