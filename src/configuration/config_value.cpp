@@ -1,0 +1,101 @@
+#include "configuration/config_value.h"
+
+#include <stdexcept>
+#include <utility>
+#include <variant>
+
+#include "configuration/release_without_recursion.h"
+
+namespace pkigen::configuration {
+
+struct ConfigValue::Node {
+  using Content = std::variant<bool, DecimalNumber, std::string, std::vector<ConfigValue>, ConfigMapping>;
+  Content content;
+
+  explicit Node(Content c) : content(std::move(c)) {}
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+  ~Node() {
+    if (auto* elements = std::get_if<std::vector<ConfigValue>>(&content)) {
+      for (ConfigValue& element : *elements) releaseWithoutRecursion(element);
+    }
+    // A mapping's members go the same way from the destructor of its tree nodes.
+  }
+};
+
+void releaseWithoutRecursion(ConfigValue& value) { releaseWithoutRecursion(std::move(value.node_)); }
+
+namespace {
+
+const mpz_class ten = 10;
+
+template <typename T>
+const T& contentAs(const std::shared_ptr<const ConfigValue::Node>& node, const char* what) {
+  const T* content = node ? std::get_if<T>(&node->content) : nullptr;
+  if (content == nullptr) throw std::logic_error(std::string("ConfigValue is not ") + what);
+  return *content;
+}
+
+}  // namespace
+
+DecimalNumber makeDecimalNumber(mpz_class coefficient, mpz_class exponent) {
+  if (coefficient == 0) return {0, 0};
+  mpz_class stripped;
+  const mp_bitcnt_t zeros = mpz_remove(stripped.get_mpz_t(), coefficient.get_mpz_t(), ten.get_mpz_t());
+  coefficient = std::move(stripped);
+  exponent += zeros;
+  return {std::move(coefficient), std::move(exponent)};
+}
+
+ConfigValue::ConfigValue() = default;
+
+ConfigValue ConfigValue::boolean(bool value) { return ConfigValue(std::make_shared<const Node>(value)); }
+
+ConfigValue ConfigValue::number(DecimalNumber value) {
+  return ConfigValue(std::make_shared<const Node>(std::move(value)));
+}
+
+ConfigValue ConfigValue::string(std::string utf8) { return ConfigValue(std::make_shared<const Node>(std::move(utf8))); }
+
+ConfigValue ConfigValue::sequence(std::vector<ConfigValue> elements) {
+  return ConfigValue(std::make_shared<const Node>(std::move(elements)));
+}
+
+ConfigValue ConfigValue::mapping(ConfigMapping members) {
+  return ConfigValue(std::make_shared<const Node>(std::move(members)));
+}
+
+ValueKind ConfigValue::kind() const {
+  if (!node_) return ValueKind::Null;
+  switch (node_->content.index()) {
+    case 0: return ValueKind::Boolean;
+    case 1: return ValueKind::Number;
+    case 2: return ValueKind::String;
+    case 3: return ValueKind::Array;
+    default: return ValueKind::Object;
+  }
+}
+
+bool ConfigValue::asBoolean() const { return contentAs<bool>(node_, "a boolean"); }
+const DecimalNumber& ConfigValue::asNumber() const { return contentAs<DecimalNumber>(node_, "a number"); }
+const std::string& ConfigValue::asString() const { return contentAs<std::string>(node_, "a string"); }
+const std::vector<ConfigValue>& ConfigValue::asSequence() const {
+  return contentAs<std::vector<ConfigValue>>(node_, "a sequence");
+}
+const ConfigMapping& ConfigValue::asMapping() const { return contentAs<ConfigMapping>(node_, "a mapping"); }
+
+std::string valueKindName(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::Object: return "Object";
+    case ValueKind::Array: return "Array";
+    case ValueKind::String: return "String";
+    case ValueKind::Number: return "Number";
+    case ValueKind::Boolean: return "Boolean";
+    case ValueKind::Null: return "Null";
+  }
+  throw std::logic_error("unknown value kind");
+}
+
+std::string valueKindName(const ConfigValue& value) { return valueKindName(value.kind()); }
+
+}  // namespace pkigen::configuration

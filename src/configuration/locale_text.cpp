@@ -1,0 +1,28 @@
+#include "configuration/locale_text.h"
+
+#include <cwchar>
+
+namespace pkigen::configuration {
+
+std::u32string decodeLocaleText(std::string_view bytes) {
+  static_assert(sizeof(wchar_t) == sizeof(char32_t), "wide characters must hold any code point");
+  std::u32string text;
+  std::mbstate_t state{};
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    wchar_t character = 0;
+    const std::size_t used = std::mbrtowc(&character, bytes.data() + at, bytes.size() - at, &state);
+    if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) {
+      // Undecodable here, or cut short by the end of the text: keep the one byte and go on.
+      text.push_back(0xDC00 + static_cast<unsigned char>(bytes[at]));
+      state = std::mbstate_t{};
+      ++at;
+      continue;
+    }
+    text.push_back(static_cast<char32_t>(character));
+    at += used == 0 ? 1 : used;  // 0: the byte was NUL
+  }
+  return text;
+}
+
+}  // namespace pkigen::configuration
