@@ -3,7 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "configuration/config_value.h"
+#include "configuration/decoding.h"
 
 namespace pkigen::configuration {
 
@@ -38,5 +42,28 @@ struct DirConfiguration {
 
   bool operator==(const DirConfiguration&) const = default;
 };
+
+// The record decoders. Each takes a value and the path at which it stands, and returns the
+// record or raises the first failure found, at its path, as the run's failure; the fields are
+// decoded in record order, and nothing is decoded after a failure. Keys are matched exactly;
+// keys that no field names are ignored.
+TLSConfiguration decodeTLSConfiguration(const ConfigValue& value, const DecodePath& path);
+CertConfiguration decodeCertConfiguration(const ConfigValue& value, const DecodePath& path);
+std::vector<CertConfiguration> decodeClientList(const ConfigValue& value, const DecodePath& path);
+
+// The server's mapping holds its certificate's keys beside "altDNS". Failures of "altDNS" are
+// reported at the server's own path (an element's with its index appended), never beneath a key
+// "altDNS".
+ServerConfiguration serverConfigurationParser(const ConfigValue& value, const DecodePath& path);
+std::vector<std::string> altDNSParser(const ConfigValue& value, const DecodePath& path);
+
+// The member of a mapping whose key has exactly these characters, if any.
+std::optional<ConfigValue> lookupMember(const ConfigMapping& mapping, std::string_view key);
+
+// Reads the whole YAML file at path, selects the configuration named key (bytes as passed on the
+// command line, decoded in the locale's character set) and decodes its "tls" mapping. Every
+// failure is raised as a credentials::UserError carrying the final message, before anything
+// else of the run happens.
+TLSConfiguration decodeConfigFile(const std::string& key, const std::string& path);
 
 }  // namespace pkigen::configuration

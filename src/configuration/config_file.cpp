@@ -1,0 +1,45 @@
+#include <algorithm>
+
+#include "configuration/locale_text.h"
+#include "configuration/tls_configuration.h"
+#include "configuration/yaml_reader.h"
+#include "credentials/failures.h"
+#include "credentials/utf8.h"
+
+namespace pkigen::configuration {
+
+namespace {
+
+const std::string tlsKey = "tls";
+
+[[noreturn]] void failSelection(const std::string& message) {
+  throw credentials::UserError("Error in $: " + message);
+}
+
+std::string notFoundMessage(const std::string& key) {
+  return "Invalid TLS Configuration: property '" + key + "' not found in configuration file.";
+}
+
+// The key as the characters it is compared by: what the locale could not decode counts as U+FFFD.
+std::string keyText(const std::string& keyBytes) {
+  std::u32string characters = decodeLocaleText(keyBytes);
+  std::replace_if(characters.begin(), characters.end(), isSurrogate, credentials::replacementCharacter);
+  return credentials::encodeUtf8(characters);
+}
+
+}  // namespace
+
+TLSConfiguration decodeConfigFile(const std::string& key, const std::string& path) {
+  const ConfigValue file = readYamlFile(path);
+  if (file.kind() != ValueKind::Object) failSelection(kindMismatchMessage("TLS Configuration", file));
+  const std::optional<ConfigValue> configuration = lookupMember(file.asMapping(), keyText(key));
+  if (!configuration) failSelection(notFoundMessage(key));
+  if (configuration->kind() != ValueKind::Object) {
+    failSelection(kindMismatchMessage("HashMap ~Text v", *configuration));
+  }
+  const std::optional<ConfigValue> tls = lookupMember(configuration->asMapping(), tlsKey);
+  if (!tls) failSelection(notFoundMessage(tlsKey));
+  return decodeTLSConfiguration(*tls, DecodePath{});
+}
+
+}  // namespace pkigen::configuration
