@@ -102,6 +102,15 @@ TEST(HostNameCheck, AnyDnsEntryMayMatchAndAddressEntriesAreIgnored) {
   EXPECT_FALSE(passes(certificate, "10.0.0.1"));
 }
 
+TEST(HostNameCheck, ReadsEntriesBehindLongFormLengths) {
+  // 63 + 1 + 63 + 1 + 63 + 1 + 7 = 199 bytes: the entry and the SEQUENCE take 81 xx lengths.
+  const std::string label(63, 'a');
+  const std::string longName = label + "." + label + "." + label + ".example";
+  const auto certificate = named(Names{dns("localhost"), dns(longName)}, "cn");
+  ASSERT_EQ(certificate.certExtensions.front().extRawContent[1], 0x81);
+  EXPECT_TRUE(passes(certificate, longName));
+}
+
 TEST(HostNameCheck, FallsBackToTheCommonNameWithoutDnsEntries) {
   EXPECT_TRUE(passes(named(Names{ip("0A 00 00 01")}, "10.0.0.1"), "10.0.0.1"));
   EXPECT_FALSE(passes(named(Names{ip("0A 00 00 01")}, "server"), "10.0.0.1"));
