@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+
+#include <gmpxx.h>
+
+namespace pkigen::credentials {
+
+// Odd numbers sieved at a time: the next prime above a 1024-bit number lies on average
+// about 355 odd numbers away, so one window of this size almost always holds it.
+inline constexpr std::size_t kOddsPerWindow = 2048;
+
+// The sieved search behind nextProbablePrime, for candidates of at least 2^32, with the
+// window size as a parameter so that tests can force a search across many windows.
+mpz_class sievedNextProbablePrime(const mpz_class& candidate, std::size_t oddsPerWindow);
+
+}  // namespace pkigen::credentials
