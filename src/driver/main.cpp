@@ -1,1 +1,13 @@
-int main() { return 0; }
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+
+int main(int argc, char** argv) {
+  // Messages and the configuration key use the character set of the user's locale.
+  std::setlocale(LC_ALL, "");
+  const std::string invokedAs = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return pkigen::driver::runMain(args, invokedAs);
+}

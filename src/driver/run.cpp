@@ -1,0 +1,82 @@
+#include "driver/run.h"
+
+#include <cstdio>
+#include <iostream>
+#include <variant>
+
+#include "configuration/descriptions.h"
+#include "configuration/tls_configuration.h"
+#include "credentials/credential_files.h"
+#include "credentials/failures.h"
+#include "credentials/rsa_keys.h"
+#include "credentials/validation.h"
+#include "driver/certificate_building.h"
+#include "driver/expiry_check.h"
+#include "driver/leaf_validation.h"
+
+namespace pkigen::driver {
+
+using configuration::CertDescription;
+
+std::string outputBasePath(const std::string& directory, const std::string& baseName) {
+  if (directory.empty()) return baseName;
+  if (directory.back() == '/') return directory + baseName;
+  return directory + "/" + baseName;
+}
+
+void run(const Command& command) {
+  const configuration::TLSConfiguration configuration =
+      configuration::decodeConfigFile(command.configurationKey, command.configurationFile);
+  refuseUnencodableValidity(configuration);
+
+  const credentials::RSAKeyPair caKeyPair = credentials::genRSA256KeyPair();
+  const configuration::CertDescriptions descriptions = configuration::fromConfiguration(
+      configuration, command.outputDirectories, credentials::genRSA256KeyPair, caKeyPair);
+  const CertDescription& ca = descriptions.ca;
+
+  const auto [caPrivateKey, caCertificate] = genCertificate(ca);
+  if (ca.descOutputDir) {
+    credentials::writeCredentials(outputBasePath(*ca.descOutputDir, ca.descBaseName), caPrivateKey, caCertificate);
+  }
+
+  const ServiceID service{validationHostName(configuration.tlsServer), emptyServiceSuffix};
+  const CertificateStore store = caCertificateStore(caCertificate);
+
+  // One leaf at a time: nothing of a leaf is written before it has validated, and at most one
+  // leaf's key is held besides the CA's.
+  for (const CertDescription& leaf : descriptions.leaves) {
+    const auto [privateKey, certificate] = genCertificate(leaf);
+    credentials::failIfReasons(validateLeafCertificate({certificate}, leaf.descChecks, store, service));
+    const std::string& directory = *leaf.descOutputDir;
+    credentials::writeCredentials(outputBasePath(directory, leaf.descBaseName), privateKey, certificate);
+    credentials::writeCertificate(outputBasePath(directory, ca.descBaseName), caCertificate);
+  }
+}
+
+std::string programName(const std::string& invokedAs) {
+  const std::size_t slash = invokedAs.rfind('/');
+  return slash == std::string::npos ? invokedAs : invokedAs.substr(slash + 1);
+}
+
+int runMain(const std::vector<std::string>& args, const std::string& invokedAs) {
+  const auto parsed = parseCommandLine(args, invokedAs);
+  if (const auto* exit = std::get_if<options::ParseExit>(&parsed)) {
+    (exit->stream == options::Stream::standardOutput ? std::cout : std::cerr) << exit->text << std::flush;
+    return exit->status;
+  }
+  try {
+    run(std::get<Command>(parsed));
+  } catch (const credentials::Failure& failure) {
+    std::cout.flush();
+    std::cerr << programName(invokedAs) << ": " << failure.what() << '\n' << std::flush;
+    return 1;
+  } catch (const std::exception& failure) {
+    // Not one of our own failures (out of memory, say): still one clear line and status 1.
+    std::cout.flush();
+    std::cerr << programName(invokedAs) << ": " << failure.what() << '\n' << std::flush;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace pkigen::driver
