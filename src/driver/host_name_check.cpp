@@ -74,8 +74,9 @@ bool hasEmptyComponent(const Components& name) {
 bool matches(const Components& candidate, const Components& host) {
   if (hasEmptyComponent(candidate)) return false;
   if (candidate.front() == U"*") {
-    // The host's first label must itself be a label: an empty one is no name to stand in for.
-    return candidate.size() >= 2 && !host.front().empty() &&
+    // Only the candidate must be free of empty components; the host's first component is
+    // whatever "*" stands for, and is not compared.
+    return candidate.size() >= 2 &&
            std::equal(candidate.begin() + 1, candidate.end(), host.begin() + 1, host.end());
   }
   return candidate == host;

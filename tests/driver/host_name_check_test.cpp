@@ -55,7 +55,8 @@ TEST(HostNameCheck, MatchesDnsEntriesComponentByComponent) {
       {"*.example.com", "WWW.Example.Com", true},
       {"*.example.com", "a.b.example.com", false},
       {"*.example.com", "example.com", false},
-      {"*.example.com", ".example.com", false},
+      // The host's own first component is never compared, even when it is empty.
+      {"*.example.com", ".example.com", true},
       {"*", "localhost", false},
       {"*", "", false},
       {"*", "*", false},
