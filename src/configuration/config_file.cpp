@@ -12,9 +12,7 @@ namespace {
 
 const std::string tlsKey = "tls";
 
-[[noreturn]] void failSelection(const std::string& message) {
-  throw credentials::UserError("Error in $: " + message);
-}
+[[noreturn]] void failSelection(const std::string& message) { throw credentials::UserError("Error in $: " + message); }
 
 std::string notFoundMessage(const std::string& key) {
   return "Invalid TLS Configuration: property '" + key + "' not found in configuration file.";

@@ -14,11 +14,12 @@ struct ConfigMapping::Node {
   // Shared, because rebuilding a path of the tree copies the nodes on it, and a key can be long.
   std::shared_ptr<const std::string> key;
   ConfigValue value;
-  std::uint64_t priority;  // at least that of every node below
+  std::uint64_t priority;             // at least that of every node below
   std::shared_ptr<const Node> left;   // keys before this one
   std::shared_ptr<const Node> right;  // keys after this one
 
-  Node(std::shared_ptr<const std::string> k, ConfigValue v, std::uint64_t p, std::shared_ptr<const Node> l, std::shared_ptr<const Node> r)
+  Node(std::shared_ptr<const std::string> k, ConfigValue v, std::uint64_t p, std::shared_ptr<const Node> l,
+       std::shared_ptr<const Node> r)
       : key(std::move(k)), value(std::move(v)), priority(p), left(std::move(l)), right(std::move(r)) {}
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
@@ -113,7 +114,8 @@ std::size_t ConfigMapping::size() const {
 }
 
 ConfigMapping ConfigMapping::with(std::string key, ConfigValue value) const {
-  auto single = std::make_shared<const Node>(std::make_shared<const std::string>(std::move(key)), std::move(value), freshPriority(), nullptr, nullptr);
+  auto single = std::make_shared<const Node>(std::make_shared<const std::string>(std::move(key)), std::move(value),
+                                             freshPriority(), nullptr, nullptr);
   return ConfigMapping(unite(single, root_));
 }
 

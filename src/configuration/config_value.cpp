@@ -12,7 +12,8 @@ struct ConfigValue::Node {
   using Content = std::variant<bool, DecimalNumber, std::string, std::vector<ConfigValue>, ConfigMapping>;
   Content content;
 
-  explicit Node(Content c) : content(std::move(c)) {}
+  template <typename T>
+  Node(std::in_place_type_t<T> kind, T value) : content(kind, std::move(value)) {}
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
   ~Node() {
@@ -49,20 +50,24 @@ DecimalNumber makeDecimalNumber(mpz_class coefficient, mpz_class exponent) {
 
 ConfigValue::ConfigValue() = default;
 
-ConfigValue ConfigValue::boolean(bool value) { return ConfigValue(std::make_shared<const Node>(value)); }
-
-ConfigValue ConfigValue::number(DecimalNumber value) {
-  return ConfigValue(std::make_shared<const Node>(std::move(value)));
+ConfigValue ConfigValue::boolean(bool value) {
+  return ConfigValue(std::make_shared<const Node>(std::in_place_type<bool>, value));
 }
 
-ConfigValue ConfigValue::string(std::string utf8) { return ConfigValue(std::make_shared<const Node>(std::move(utf8))); }
+ConfigValue ConfigValue::number(DecimalNumber value) {
+  return ConfigValue(std::make_shared<const Node>(std::in_place_type<DecimalNumber>, std::move(value)));
+}
+
+ConfigValue ConfigValue::string(std::string utf8) {
+  return ConfigValue(std::make_shared<const Node>(std::in_place_type<std::string>, std::move(utf8)));
+}
 
 ConfigValue ConfigValue::sequence(std::vector<ConfigValue> elements) {
-  return ConfigValue(std::make_shared<const Node>(std::move(elements)));
+  return ConfigValue(std::make_shared<const Node>(std::in_place_type<std::vector<ConfigValue>>, std::move(elements)));
 }
 
 ConfigValue ConfigValue::mapping(ConfigMapping members) {
-  return ConfigValue(std::make_shared<const Node>(std::move(members)));
+  return ConfigValue(std::make_shared<const Node>(std::in_place_type<ConfigMapping>, std::move(members)));
 }
 
 ValueKind ConfigValue::kind() const {

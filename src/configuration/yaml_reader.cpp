@@ -40,7 +40,8 @@ std::string yamlExceptionText(const std::string& text) {
 // Text as the file holds it, as well-formed UTF-8.
 std::string utf8Text(const unsigned char* bytes, std::size_t length) {
   if (bytes == nullptr) return {};
-  return credentials::encodeUtf8(credentials::decodeUtf8(std::string_view(reinterpret_cast<const char*>(bytes), length)));
+  return credentials::encodeUtf8(
+      credentials::decodeUtf8(std::string_view(reinterpret_cast<const char*>(bytes), length)));
 }
 
 std::string utf8Text(const unsigned char* text) {
@@ -105,9 +106,8 @@ class Event {
     const std::string problem = parser.problem != nullptr ? parser.problem : "";
     const std::string context = parser.context != nullptr ? parser.context : "";
     fail("InvalidYaml (Just (YamlParseException {yamlProblem = " + quotedLiteral(std::string_view(problem)) +
-         ", yamlContext = " + quotedLiteral(std::string_view(context)) +
-         ", yamlProblemMark = YamlMark {yamlIndex = " + std::to_string(parser.problem_mark.index) +
-         ", yamlLine = " + std::to_string(parser.problem_mark.line) +
+         ", yamlContext = " + quotedLiteral(std::string_view(context)) + ", yamlProblemMark = YamlMark {yamlIndex = " +
+         std::to_string(parser.problem_mark.index) + ", yamlLine = " + std::to_string(parser.problem_mark.line) +
          ", yamlColumn = " + std::to_string(parser.problem_mark.column) + "}}))");
   }
 
@@ -127,8 +127,10 @@ std::string eventText(const yaml_event_t& event) {
     case YAML_SEQUENCE_START_EVENT: return "Just EventSequenceStart";
     case YAML_MAPPING_START_EVENT: return "Just EventMappingStart";
     case YAML_SCALAR_EVENT:
-      return "Just (EventScalar " + quotedLiteral(std::string_view(utf8Text(event.data.scalar.value, event.data.scalar.length))) + ")";
-    case YAML_ALIAS_EVENT: return "Just (EventAlias " + quotedLiteral(std::string_view(utf8Text(event.data.alias.anchor))) + ")";
+      return "Just (EventScalar " +
+             quotedLiteral(std::string_view(utf8Text(event.data.scalar.value, event.data.scalar.length))) + ")";
+    case YAML_ALIAS_EVENT:
+      return "Just (EventAlias " + quotedLiteral(std::string_view(utf8Text(event.data.alias.anchor))) + ")";
     case YAML_NO_EVENT: break;
   }
   return "Nothing";
@@ -177,9 +179,9 @@ struct SequenceUnderWay {
 };
 
 struct MappingUnderWay {
-  ConfigMapping written;               // members written here; of two equal keys the later
-  std::vector<ConfigMapping> merged;   // mappings merged in, in file order; the earlier wins
-  std::optional<std::string> key;      // the key whose value comes next
+  ConfigMapping written;              // members written here; of two equal keys the later
+  std::vector<ConfigMapping> merged;  // mappings merged in, in file order; the earlier wins
+  std::optional<std::string> key;     // the key whose value comes next
 };
 
 struct Collection {
@@ -216,8 +218,8 @@ class DocumentBuilder {
       case YAML_SCALAR_EVENT: {
         std::string text = utf8Text(event.data.scalar.value, event.data.scalar.length);
         const std::optional<std::string> anchor = anchorOf(event.data.scalar.anchor);
-        const bool taggedAsString =
-            event.data.scalar.tag != nullptr && std::strcmp(reinterpret_cast<const char*>(event.data.scalar.tag), stringTag) == 0;
+        const bool taggedAsString = event.data.scalar.tag != nullptr &&
+                                    std::strcmp(reinterpret_cast<const char*>(event.data.scalar.tag), stringTag) == 0;
         if (awaitingKey != nullptr) {
           if (anchor) remember(*anchor, scalarValue(text, styleOf(event.data.scalar.style), taggedAsString));
           awaitingKey->key = std::move(text);
