@@ -1,5 +1,7 @@
 #include "credentials/credential_files.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +71,30 @@ class UmaskScope {
   mode_t previous_;
 };
 
+// Lowers the process's descriptor limit so that exactly one more file can be open at a time:
+// every number below the limit is taken but the lowest free one.
+class OneFreeDescriptor {
+ public:
+  OneFreeDescriptor() {
+    ::getrlimit(RLIMIT_NOFILE, &previous_);
+    int lowestFree = nextFree(0);
+    rlimit limit = previous_;
+    limit.rlim_cur = static_cast<rlim_t>(nextFree(lowestFree + 1));
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ADD_FAILURE() << "cannot lower the descriptor limit";
+  }
+  ~OneFreeDescriptor() { ::setrlimit(RLIMIT_NOFILE, &previous_); }
+  OneFreeDescriptor(const OneFreeDescriptor&) = delete;
+  OneFreeDescriptor& operator=(const OneFreeDescriptor&) = delete;
+
+ private:
+  static int nextFree(int from) {
+    int fd = from;
+    while (::fcntl(fd, F_GETFD) != -1) ++fd;
+    return fd;
+  }
+  rlimit previous_{};
+};
+
 std::ptrdiff_t openDescriptorCount() {
   return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
 }
@@ -96,6 +122,20 @@ TEST(WriteCredentialsTest, WritesKeyAndCertificateFilesByteForByte) {
     EXPECT_NE(readFile(base + extension).back(), '\n') << extension;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
+// With room for a single open file, a second file opened before the first is closed would fail.
+TEST(WriteCredentialsTest, ClosesEachFileBeforeOpeningTheNext) {
+  TempDir dir;
+  {
+    OneFreeDescriptor limit;
+    writeCredentials(dir.file("server"), tinyKey(), certificateWithDerOfSize(100));
+    writeCertificate(dir.file("ca"), certificateWithDerOfSize(100));
+  }
+  EXPECT_EQ(readFile(dir.file("server.pem")), keyPem + "\n" + certificatePem);
+  EXPECT_EQ(readFile(dir.file("server.key")), keyPem);
+  EXPECT_EQ(readFile(dir.file("server.crt")), certificatePem);
+  EXPECT_EQ(readFile(dir.file("ca.crt")), certificatePem);
 }
 
 TEST(WriteCertificateTest, WritesTheCertificateAloneAndRewritesItTheSame) {

@@ -120,6 +120,13 @@ TEST(RsaKeyGeneration, FollowsThePrimeStepsAndRedraws) {
   EXPECT_GT(pair.privateKey.p, hexInteger("C000000000000001"));
   EXPECT_EQ(pair.publicKey.size, 16);
   EXPECT_EQ(bits(pair.publicKey.n), 128u);
+
+  // p = C000000000000011 and q = D23456789ABCDEF5 share the factor 28 in p - 1 and q - 1, so the
+  // inverse of e modulo phi and the one modulo lcm(p - 1, q - 1) differ; the key holds the first.
+  EXPECT_EQ(pair.privateKey.p, hexInteger("C000000000000011"));
+  EXPECT_EQ(pair.privateKey.q, hexInteger("D23456789ABCDEF5"));
+  EXPECT_EQ(pair.privateKey.d, mpz_class("192399220945163845703319649371752499137"));
+  EXPECT_NE(pair.privateKey.d, mpz_class("5294556395629973253811760829150350737"));
 }
 
 TEST(RsaKeyGeneration, ExponentWithoutInverseDiscardsBothPrimes) {
