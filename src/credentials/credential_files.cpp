@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "credentials/failures.h"
+#include "credentials/file_descriptor.h"
 #include "credentials/pem.h"
 
 namespace pkigen::credentials {
@@ -29,38 +30,17 @@ constexpr const char* openOperation = "openBinaryFile";
 constexpr const char* directWriteOperation = "hPutBuf";
 constexpr const char* closeOperation = "hClose";
 
-// An open file descriptor, closed exactly once however the scope is left.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-
-  // Closes now and gives the error code of the close, 0 when it succeeded. Linux releases the
-  // descriptor even when close is interrupted, so retrying could close someone else's file.
-  int close() {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) == 0 || errno == EINTR) return 0;
-    return errno;
-  }
-
- private:
-  int fd_;
-};
-
 // Creates the file or cuts an existing one to length zero; an existing file keeps its permissions.
 FileDescriptor openForWriting(const std::string& path, mode_t creationMode) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, creationMode);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw FileSystemError(path, openOperation, errno);
+  // Taken before the failure is built: allocating it may overwrite errno.
+  if (fd < 0) {
+    const int error = errno;
+    throw FileSystemError(path, openOperation, error);
+  }
   return FileDescriptor(fd);
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "credentials/failures.h"
+#include "credentials/file_descriptor.h"
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -33,22 +34,6 @@ ScopedRandomSource::Source& replacementSource() {
   static ScopedRandomSource::Source source;
   return source;
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&&) = delete;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 #if defined(__x86_64__)
 bool processorReportsRdrand() {

@@ -73,18 +73,6 @@ class NettlePrivateKey {
   bool prepared_;
 };
 
-class Mpz {
- public:
-  Mpz() { mpz_init(value_); }
-  ~Mpz() { mpz_clear(value_); }
-  Mpz(const Mpz&) = delete;
-  Mpz& operator=(const Mpz&) = delete;
-  mpz_ptr get() { return value_; }
-
- private:
-  mpz_t value_;
-};
-
 // The randomness Nettle's blinding asks for through a callback that cannot fail. It is drawn
 // from randomBytes before Nettle runs, so an entropy failure is raised here, as ours. Should
 // Nettle want more (it redraws only when a blinding value is not invertible), a SHA-256
@@ -170,14 +158,14 @@ std::pair<Bytes, SignatureAlgorithm> rsaSha256Signer(const PrivateKey& key, cons
 
   BlindingRandomness randomness(static_cast<std::size_t>(blindingDrawsUpFront * size));
   Digest digest = sha256(tbsDER.data(), tbsDER.size());
-  Mpz signature;
+  mpz_class signature;
   // Nettle blinds the private-key operation, uses the CRT values and checks the result
   // against the public key before handing it out.
   if (rsa_sha256_sign_digest_tr(publicKey.get(), privateKey.get(), &randomness, &BlindingRandomness::fill, digest.data(),
-                                signature.get()) == 0) {
+                                signature.get_mpz_t()) == 0) {
     throw UserError(rsaErrorName(RSAError::InvalidParameters));
   }
-  return {bigEndianOfSize(signature.get(), static_cast<std::size_t>(size)), signAlgRSA256};
+  return {bigEndianOfSize(signature.get_mpz_t(), static_cast<std::size_t>(size)), signAlgRSA256};
 }
 
 SignedCertificate signCertificate(const PrivateKey& key, const Certificate& certificate) {
@@ -191,10 +179,10 @@ bool verifyRsaSha256(const PublicKey& key, const Bytes& data, const Bytes& signa
   NettlePublicKey publicKey(key);
   // RSASSA-PKCS1-v1_5 takes a signature of exactly the modulus length, leading zeros included.
   if (!publicKey.prepared() || signature.size() != publicKey.get()->size) return false;
-  Mpz value;
-  mpz_import(value.get(), signature.size(), 1, 1, 1, 0, signature.data());
+  mpz_class value;
+  mpz_import(value.get_mpz_t(), signature.size(), 1, 1, 1, 0, signature.data());
   Digest digest = sha256(data.data(), data.size());
-  return rsa_sha256_verify_digest(publicKey.get(), digest.data(), value.get()) != 0;
+  return rsa_sha256_verify_digest(publicKey.get(), digest.data(), value.get_mpz_t()) != 0;
 }
 
 }  // namespace pkigen::credentials
