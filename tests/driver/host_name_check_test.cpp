@@ -50,7 +50,7 @@ TEST(HostNameCheck, MatchesDnsEntriesComponentByComponent) {
       {"Server.Example.COM", "server.EXAMPLE.com", true},
       {"example.com", "www.example.com", false},
       {"www.example.com", "example.com", false},
-      // "*" stands for exactly one leading, non-empty label.
+      // "*" stands for exactly one leading label.
       {"*.example.com", "www.example.com", true},
       {"*.example.com", "WWW.Example.Com", true},
       {"*.example.com", "a.b.example.com", false},
