@@ -26,8 +26,8 @@ void refuseUnencodableValidity(const configuration::TLSConfiguration& configurat
   const credentials::DateTime today = currentDateTime(readClock());
   for (const Entry& entry : entries) {
     if (!validityEndEncodable(today, entry.expiryDays)) {
-      throw credentials::UserError("Error in " + configuration::renderDecodePath(entry.path) + ": " +
-                                   validityEndMessage(entry.expiryDays));
+      throw credentials::UserError(
+          configuration::formatDecodeFailure({entry.path, validityEndMessage(entry.expiryDays)}));
     }
   }
 }
