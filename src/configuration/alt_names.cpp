@@ -15,8 +15,6 @@ namespace der = credentials::der;
 constexpr std::uint64_t ipv4MappedPrefix = 0xFFFF;  // the bits 80..95 of ::ffff:a.b.c.d
 constexpr unsigned groupsInAddress = 8;
 constexpr unsigned groupsInDottedQuad = 2;
-constexpr std::uint8_t dnsNameTag = 2;
-constexpr std::uint8_t ipAddressTag = 7;
 
 bool isDecimalDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
@@ -160,7 +158,8 @@ GeneralName altNameFor(std::u32string_view entry) {
 }
 
 Bytes encodeDERGeneralName(const GeneralName& name) {
-  return der::contextPrimitive(name.kind == GeneralName::Kind::dNSName ? dnsNameTag : ipAddressTag, name.bytes);
+  return der::tlv(name.kind == GeneralName::Kind::dNSName ? GeneralName::dNSNameTag : GeneralName::iPAddressTag,
+                  name.bytes);
 }
 
 credentials::ExtensionRaw subjectAltNames(const std::vector<std::string>& serverAltDNS) {

@@ -34,6 +34,11 @@ credentials::Bytes ipAddressBytes(const IpAddress& address);
 struct GeneralName {
   enum class Kind { dNSName, iPAddress };
 
+  // The identifier octets of the two alternatives: context-specific and primitive, [2] an
+  // IMPLICIT IA5String, [7] an IMPLICIT OCTET STRING.
+  static constexpr std::uint8_t dNSNameTag = 0x82;
+  static constexpr std::uint8_t iPAddressTag = 0x87;
+
   Kind kind;
   credentials::Bytes bytes;  // the content octets, without tag and length
 

@@ -11,9 +11,6 @@ using credentials::DateTime;
 
 namespace {
 
-// Certificates of this system are X.509 version 3, whose version field holds 2.
-constexpr std::int64_t x509Version3 = 2;
-
 // The not-before time lies this far before the clock reading, to allow for peers whose
 // clocks run a little behind.
 constexpr std::int64_t notBeforeLeadSeconds = 60;

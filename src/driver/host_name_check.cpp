@@ -19,8 +19,6 @@ namespace {
 using CodePoints = std::u32string;
 using Components = std::vector<CodePoints>;
 
-constexpr std::uint8_t dNSNameTag = 0x82;  // [2] IMPLICIT IA5String
-
 // A dNSName was written one byte per character, the low 8 bits of its code point; reading each
 // byte back as the code point of its value makes a Latin-1 name read back as itself.
 CodePoints fromByteValues(std::span<const std::uint8_t> bytes) { return CodePoints(bytes.begin(), bytes.end()); }
@@ -91,7 +89,7 @@ std::optional<std::vector<CodePoints>> altDnsNames(const credentials::Certificat
     const std::optional<std::vector<tlv::Element>> entries = tlv::readSequenceOf(extension.extRawContent);
     if (!entries) return std::nullopt;
     for (const tlv::Element& entry : *entries) {
-      if (entry.tag == dNSNameTag) names.push_back(fromByteValues(entry.content));
+      if (entry.tag == configuration::GeneralName::dNSNameTag) names.push_back(fromByteValues(entry.content));
     }
     break;
   }

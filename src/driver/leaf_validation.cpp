@@ -5,6 +5,7 @@
 #include "configuration/extensions.h"
 #include "credentials/der.h"
 #include "credentials/signing.h"
+#include "driver/certificate_building.h"
 #include "driver/clock.h"
 #include "driver/host_name_check.h"
 #include "driver/tlv_reader.h"
@@ -18,10 +19,6 @@ using Reasons = std::vector<FailedReason>;
 using Kind = FailedReason::Kind;
 
 namespace {
-
-constexpr std::int64_t x509Version3 = 2;
-
-constexpr std::uint8_t tagBitString = 0x03;
 
 FailedReason reason(Kind kind) { return FailedReason{kind, {}}; }
 
@@ -43,7 +40,7 @@ bool allowsKeyUsage(const credentials::Certificate& certificate, credentials::Ke
   const credentials::ExtensionRaw* extension = findExtension(certificate, configuration::oidKeyUsage);
   if (extension == nullptr) return true;
   const std::optional<tlv::Element> bits = tlv::readSingle(extension->extRawContent);
-  if (!bits || bits->tag != tagBitString || bits->content.empty()) return false;
+  if (!bits || bits->tag != credentials::der::tagBitString || bits->content.empty()) return false;
   const auto bit = static_cast<std::size_t>(flag);
   const std::size_t octet = 1 + bit / 8;  // after the unused-bits octet
   return octet < bits->content.size() && (bits->content[octet] & (0x80 >> (bit % 8))) != 0;

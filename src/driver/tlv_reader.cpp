@@ -1,10 +1,11 @@
 #include "driver/tlv_reader.h"
 
+#include "credentials/der.h"
+
 namespace pkigen::driver::tlv {
 
 namespace {
 
-constexpr std::uint8_t tagSequence = 0x30;
 constexpr std::uint8_t highTagNumber = 0x1F;
 // Longer lengths than eight octets cannot describe bytes held in memory.
 constexpr std::size_t maxLengthOctets = 8;
@@ -41,7 +42,7 @@ std::optional<Element> readSingle(std::span<const std::uint8_t> bytes) {
 
 std::optional<std::vector<Element>> readSequenceOf(std::span<const std::uint8_t> bytes) {
   const std::optional<Element> sequence = readSingle(bytes);
-  if (!sequence || sequence->tag != tagSequence) return std::nullopt;
+  if (!sequence || sequence->tag != credentials::der::tagSequence) return std::nullopt;
   std::vector<Element> elements;
   for (std::span<const std::uint8_t> rest = sequence->content; !rest.empty();) {
     std::optional<Element> element = readNext(rest);
