@@ -14,7 +14,6 @@ namespace der = credentials::der;
 
 constexpr std::uint64_t ipv4MappedPrefix = 0xFFFF;  // the bits 80..95 of ::ffff:a.b.c.d
 constexpr unsigned groupsInAddress = 8;
-constexpr unsigned groupsInDottedQuad = 2;
 
 bool isDecimalDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
