@@ -52,8 +52,8 @@ TEST(NextProbablePrime, SmallCandidatesGiveTheNextPrime) {
     long prime;
   };
   const std::vector<Case> cases = {
-      {-7, 2}, {-1, 2}, {0, 2}, {1, 2}, {2, 3},   {3, 5},     {4, 5},
-      {7, 11}, {8, 11}, {13, 17}, {24, 29}, {89, 97}, {1000, 1009}, {65535, 65537},
+      {-7, 2},  {-1, 2},  {0, 2},   {1, 2},   {2, 3},   {3, 5},       {4, 5},
+      {7, 11},  {8, 11},  {13, 17}, {24, 29}, {89, 97}, {1000, 1009}, {65535, 65537},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(nextProbablePrime(c.candidate), c.prime) << "candidate " << c.candidate;
