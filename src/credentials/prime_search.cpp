@@ -27,43 +27,25 @@ constexpr std::uint32_t kSieveBound = 1u << 18;
 // mpz_nextprime is quick there anyway.
 const mpz_class kSmallestSievedCandidate = mpz_class(1) << 32;
 
-// Sieving primes multiplied together while the product fits a machine word, so that one
-// division of the big number yields the residues of several primes.
-struct PrimeGroup {
-  unsigned long product;
-  std::size_t first;
-  std::size_t count;
-};
-
-struct SieveTable {
-  std::vector<std::uint32_t> primes;
-  std::vector<PrimeGroup> groups;
-};
-
-SieveTable makeSieveTable() {
-  SieveTable table;
-  std::vector<bool> composite(kSieveBound, false);
+// The sieving primes, each stored as half its distance from the one before (counting from
+// 1): gaps below 2^18 stay under 512, so a byte holds each, and the whole table stays small
+// enough to cost a process few page faults and little cache.
+std::vector<std::uint8_t> makeSievingPrimes() {
+  std::vector<bool> oddComposite(kSieveBound / 2, false);  // entry i stands for 2i + 1
+  std::vector<std::uint8_t> halfGaps;
+  std::uint32_t previous = 1;
   for (std::uint32_t n = 3; n < kSieveBound; n += 2) {
-    if (composite[n]) continue;
-    table.primes.push_back(n);
-    for (std::uint64_t m = std::uint64_t{n} * n; m < kSieveBound; m += 2 * n) composite[m] = true;
+    if (oddComposite[n / 2]) continue;
+    halfGaps.push_back(static_cast<std::uint8_t>((n - previous) / 2));
+    previous = n;
+    for (std::uint64_t m = std::uint64_t{n} * n; m < kSieveBound; m += 2 * n) oddComposite[m / 2] = true;
   }
-  for (std::size_t i = 0; i < table.primes.size();) {
-    PrimeGroup group{1, i, 0};
-    while (i < table.primes.size() &&
-           group.product <= static_cast<unsigned long>(-1) / table.primes[i]) {
-      group.product *= table.primes[i];
-      ++group.count;
-      ++i;
-    }
-    table.groups.push_back(group);
-  }
-  return table;
+  return halfGaps;
 }
 
-const SieveTable& sieveTable() {
-  static const SieveTable table = makeSieveTable();
-  return table;
+const std::vector<std::uint8_t>& sievingPrimes() {
+  static const std::vector<std::uint8_t> halfGaps = makeSievingPrimes();
+  return halfGaps;
 }
 
 // The index i of the first number start + 2i that p divides, given start mod p.
@@ -72,35 +54,52 @@ std::uint32_t firstMultipleIndex(std::uint32_t residue, std::uint32_t p) {
   return t % 2 == 0 ? t / 2 : (t + p) / 2;           // and so is start + t + p, at an even step
 }
 
+// Marks in `composite` every number start + 2i that a sieving prime divides. Primes are
+// multiplied together while the product fits a machine word, so that one division of the
+// big number yields the residues of several primes; everything else is word arithmetic.
+void markSievingPrimeMultiples(const mpz_class& start, std::vector<unsigned char>& composite) {
+  const std::size_t size = composite.size();
+  std::uint32_t group[16];  // at most 15 odd primes fit a 64-bit product
+  std::size_t groupSize = 0;
+  unsigned long product = 1;
+  auto markGroup = [&] {
+    const unsigned long residue = mpz_fdiv_ui(start.get_mpz_t(), product);
+    for (std::size_t k = 0; k < groupSize; ++k) {
+      const std::uint32_t p = group[k];
+      for (std::size_t i = firstMultipleIndex(static_cast<std::uint32_t>(residue % p), p); i < size; i += p) {
+        composite[i] = 1;
+      }
+    }
+    groupSize = 0;
+    product = 1;
+  };
+  std::uint32_t p = 1;
+  for (std::uint8_t halfGap : sievingPrimes()) {
+    p += 2 * std::uint32_t{halfGap};
+    unsigned long extended;
+    if (__builtin_mul_overflow(product, p, &extended) || groupSize == std::size(group)) {
+      markGroup();
+      extended = p;
+    }
+    group[groupSize++] = p;
+    product = extended;
+  }
+  markGroup();
+}
+
 }  // namespace
 
 mpz_class sievedNextProbablePrime(const mpz_class& candidate, std::size_t oddsPerWindow) {
-  const SieveTable& table = sieveTable();
-
-  // The window holds the odd numbers start, start + 2, ..., start + 2 (oddsPerWindow - 1).
+  // Each window holds the odd numbers start, start + 2, ..., start + 2 (oddsPerWindow - 1).
+  // The window is sized so that it almost always holds the prime; when it does not, the
+  // next one is sieved afresh.
   mpz_class start = candidate + 1;
   mpz_setbit(start.get_mpz_t(), 0);
-
-  // For each sieving prime, the index of its next multiple in the current window. The big
-  // number is divided once per group of primes; everything after is word arithmetic.
-  std::vector<std::uint32_t> nextMultiple(table.primes.size());
-  for (const PrimeGroup& group : table.groups) {
-    unsigned long residue = mpz_fdiv_ui(start.get_mpz_t(), group.product);
-    for (std::size_t k = group.first; k < group.first + group.count; ++k) {
-      std::uint32_t p = table.primes[k];
-      nextMultiple[k] = firstMultipleIndex(static_cast<std::uint32_t>(residue % p), p);
-    }
-  }
-
   std::vector<unsigned char> composite(oddsPerWindow);
   mpz_class number;
   for (;;) {
     std::fill(composite.begin(), composite.end(), 0);
-    for (std::size_t k = 0; k < table.primes.size(); ++k) {
-      std::size_t i = nextMultiple[k];
-      for (; i < oddsPerWindow; i += table.primes[k]) composite[i] = 1;
-      nextMultiple[k] = static_cast<std::uint32_t>(i - oddsPerWindow);
-    }
+    markSievingPrimeMultiples(start, composite);
     // Every number struck out has a factor below the bound and is larger than it, so is
     // composite; the survivors go through GMP's test in increasing order.
     for (std::size_t i = 0; i < oddsPerWindow; ++i) {
