@@ -4,7 +4,8 @@
 #   2. milliseconds per 2048-bit key, genRSA256KeyPair inside one process (keygen_bench);
 #   3. one 2048-bit key per process, keygen_bench 1 against `openssl genrsa 2048`, run in
 #      turn (A B A B ...) so that a drift in the machine's speed hits both alike. openssl's
-#      time per key varies widely with where its primes fall, so medians are used.
+#      time per key varies widely with where its primes fall, so medians are used; wall
+#      and CPU time are shown.
 #
 #   bench/keygen_compare.sh [BUILD_DIR [RUNS]]     defaults: build, 60 runs
 #
@@ -31,34 +32,34 @@ inProcessMedian=$(echo "$inProcess" | sed -n 's/.*median \([0-9.]*\).*/\1/p')
 echo
 
 echo "== one 2048-bit key per process, $runs runs each =="
-# Wall-clock milliseconds of one run of the command, its output discarded.
-wallMs() {
-  local begin=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1
-  local end=$EPOCHREALTIME
-  echo "$(( (${end/./} - ${begin/./}) ))" | awk '{ printf "%.3f\n", $1 / 1000 }'
+# One run of the command, its output discarded: "wall cpu" in milliseconds, the CPU time
+# being user plus system. On a busy machine a short process waits for a processor longer,
+# in proportion, than a long one, so the CPU time is shown beside the wall time.
+runMs() {
+  local TIMEFORMAT='%3R %3U %3S' timing
+  timing=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+  echo "$timing" | awk '{ printf "%.1f %.1f\n", $1 * 1000, ($2 + $3) * 1000 }'
 }
 ours=() theirs=()
 for ((i = 0; i < 3; i++)); do  # warm-up: page cache, CPU frequency
-  wallMs "$build/bench/keygen_bench" 1 >/dev/null
-  wallMs openssl genrsa -out /dev/null 2048 >/dev/null
+  runMs "$build/bench/keygen_bench" 1 >/dev/null
+  runMs openssl genrsa -out /dev/null 2048 >/dev/null
 done
 for ((i = 0; i < runs; i++)); do
-  ours+=("$(wallMs "$build/bench/keygen_bench" 1)")
-  theirs+=("$(wallMs openssl genrsa -out /dev/null 2048)")
+  ours+=("$(runMs "$build/bench/keygen_bench" 1)")
+  theirs+=("$(runMs openssl genrsa -out /dev/null 2048)")
 done
-paste <(printf '%s\n' "${ours[@]}") <(printf '%s\n' "${theirs[@]}") | awk -v inProcess="$inProcessMedian" '
+paste -d' ' <(printf '%s\n' "${ours[@]}") <(printf '%s\n' "${theirs[@]}") | awk -v inProcess="$inProcessMedian" '
   function median(v, n,   i, j, t) {
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
     return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
   }
-  { n++; a[n] = $1; b[n] = $2; r[n] = $1 / $2; amin = (n == 1 || $1 < amin) ? $1 : amin; bmin = (n == 1 || $2 < bmin) ? $2 : bmin
-    amax = $1 > amax ? $1 : amax; bmax = $2 > bmax ? $2 : bmax }
+  { n++; ow[n] = $1; oc[n] = $2; tw[n] = $3; tc[n] = $4; rw[n] = $1 / $3; rc[n] = $2 / $4 }
   END {
-    printf "%-22s %12s %10s %10s\n", "", "median ms", "min ms", "max ms"
-    printf "%-22s %12.1f %10.1f %10.1f\n", "genRSA256KeyPair", median(a, n), amin, amax
-    printf "%-22s %12.1f %10.1f %10.1f\n", "openssl genrsa 2048", median(b, n), bmin, bmax
-    theirs = median(b, n)
-    printf "ratio of the medians: %.3f; median of the %d pairwise ratios: %.3f\n", median(a, n) / theirs, n, median(r, n)
-    printf "genRSA256KeyPair in one process (median %.1f ms) / openssl genrsa 2048: %.3f\n", inProcess, inProcess / theirs
+    printf "%-22s %16s %16s\n", "", "median wall ms", "median CPU ms"
+    printf "%-22s %16.1f %16.1f\n", "genRSA256KeyPair", median(ow, n), median(oc, n)
+    printf "%-22s %16.1f %16.1f\n", "openssl genrsa 2048", theirs = median(tw, n), median(tc, n)
+    printf "%-22s %16.3f %16.3f\n", "ratio of the medians", median(ow, n) / theirs, median(oc, n) / median(tc, n)
+    printf "%-22s %16.3f %16.3f\n", "median pairwise ratio", median(rw, n), median(rc, n)
+    printf "genRSA256KeyPair in one process (median %.1f ms wall) / openssl genrsa 2048: %.3f\n", inProcess, inProcess / theirs
   }'
