@@ -11,10 +11,11 @@ namespace pkigen::credentials {
 namespace {
 
 // mpz_nextprime (GMP 6.2.1) judges each number it keeps with mpz_millerrabin at 25 rounds:
-// the BPSW test plus one Miller-Rabin round to a base derived from the number itself.
-// mpz_probab_prime_p hands the same count to the same test after trial division by
-// primes that the sieve has already ruled out, so every number tested here gets exactly
-// the verdict mpz_nextprime would give it.
+// the BPSW test plus one Miller-Rabin round to a pseudo-random base. mpz_probab_prime_p
+// hands the same count to the same test after a trial division that can only reject
+// numbers with a small factor, so each number tested here gets mpz_nextprime's verdict,
+// and each number struck out by the sieve is one that mpz_nextprime rejects too (the one
+// exception would be a composite with a small factor that passes BPSW; none is known).
 constexpr int kProbablePrimeRounds = 25;
 
 // Odd primes below this bound (23,000 of them) sieve the candidates. Each removes

@@ -116,8 +116,8 @@ TEST(NextProbablePrime, CandidatesJustBelowTwoToThe1024CrossIt) {
   EXPECT_EQ(nextProbablePrime(limit - 106), limit - 105);
 }
 
-// Windows far smaller than a prime gap make the search carry its sieve state from window
-// to window many times over; the result must not change.
+// Windows far smaller than a prime gap make the search move on from window to window many
+// times over; the result must not change.
 TEST(SievedNextProbablePrime, GapsLongerThanTheWindowGiveTheSameResult) {
   gmp_randclass random(gmp_randinit_default);
   random.seed(13);
