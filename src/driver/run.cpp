@@ -1,13 +1,12 @@
 #include "driver/run.h"
 
-#include <cstdio>
+#include <exception>
 #include <iostream>
 #include <variant>
 
 #include "configuration/descriptions.h"
 #include "configuration/tls_configuration.h"
 #include "credentials/credential_files.h"
-#include "credentials/failures.h"
 #include "credentials/rsa_keys.h"
 #include "credentials/validation.h"
 #include "driver/certificate_building.h"
@@ -59,24 +58,21 @@ std::string programName(const std::string& invokedAs) {
 }
 
 int runMain(const std::vector<std::string>& args, const std::string& invokedAs) {
-  const auto parsed = parseCommandLine(args, invokedAs);
-  if (const auto* exit = std::get_if<options::ParseExit>(&parsed)) {
-    (exit->stream == options::Stream::standardOutput ? std::cout : std::cerr) << exit->text << std::flush;
-    return exit->status;
-  }
   try {
+    const auto parsed = parseCommandLine(args, invokedAs);
+    if (const auto* exit = std::get_if<options::ParseExit>(&parsed)) {
+      (exit->stream == options::Stream::standardOutput ? std::cout : std::cerr) << exit->text << std::flush;
+      return exit->status;
+    }
     run(std::get<Command>(parsed));
-  } catch (const credentials::Failure& failure) {
-    std::cout.flush();
-    std::cerr << programName(invokedAs) << ": " << failure.what() << '\n' << std::flush;
-    return 1;
+    return 0;
   } catch (const std::exception& failure) {
-    // Not one of our own failures (out of memory, say): still one clear line and status 1.
+    // Our own failures carry their final text; anything else (out of memory, say) still ends
+    // with one clear line and status 1.
     std::cout.flush();
     std::cerr << programName(invokedAs) << ": " << failure.what() << '\n' << std::flush;
     return 1;
   }
-  return 0;
 }
 
 }  // namespace pkigen::driver
