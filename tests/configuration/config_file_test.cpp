@@ -9,6 +9,7 @@ namespace pkigen::configuration {
 namespace {
 
 using testing::decodeFailure;
+using testing::Utf8Locale;
 using testing::decodeText;
 
 const std::string validTls =
@@ -22,15 +23,6 @@ std::string config(std::string_view name, std::string_view tls = validTls) {
 std::string notFound(std::string_view key) {
   return "Error in $: Invalid TLS Configuration: property '" + std::string(key) + "' not found in configuration file.";
 }
-
-class Utf8Locale {
- public:
-  Utf8Locale() : previous_(std::setlocale(LC_ALL, nullptr)) { std::setlocale(LC_ALL, "C.UTF-8"); }
-  ~Utf8Locale() { std::setlocale(LC_ALL, previous_.c_str()); }
-
- private:
-  std::string previous_;
-};
 
 TEST(DecodeConfigFile, SelectionFailures) {
   struct Case { std::string yaml; std::string key; std::string failure; };

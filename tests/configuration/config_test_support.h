@@ -1,5 +1,6 @@
 #pragma once
 
+#include <clocale>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,16 @@
 #include "test_support.h"
 
 namespace pkigen::configuration::testing {
+
+// Runs a test with the locale's character set UTF-8, as a user's shell would have it.
+class Utf8Locale {
+ public:
+  Utf8Locale() : previous_(std::setlocale(LC_ALL, nullptr)) { std::setlocale(LC_ALL, "C.UTF-8"); }
+  ~Utf8Locale() { std::setlocale(LC_ALL, previous_.c_str()); }
+
+ private:
+  std::string previous_;
+};
 
 // A YAML text in a file of its own, for as long as the value lives.
 class YamlFile {

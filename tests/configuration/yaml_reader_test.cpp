@@ -12,6 +12,7 @@ namespace pkigen::configuration {
 namespace {
 
 using testing::readFailure;
+using testing::Utf8Locale;
 using testing::readYamlText;
 
 // A scalar value as "null", "true", "false", "number <coefficient>e<exponent>" or "string <text>".
@@ -36,16 +37,6 @@ std::string describeMember(const ConfigValue& mapping, std::string_view key) {
   const ConfigValue* value = mapping.asMapping().find(key);
   return value == nullptr ? "absent" : describe(*value);
 }
-
-// Runs a test with the locale's character set UTF-8, as a user's shell would have it.
-class Utf8Locale {
- public:
-  Utf8Locale() : previous_(std::setlocale(LC_ALL, nullptr)) { std::setlocale(LC_ALL, "C.UTF-8"); }
-  ~Utf8Locale() { std::setlocale(LC_ALL, previous_.c_str()); }
-
- private:
-  std::string previous_;
-};
 
 TEST(ScalarTyping, PlainAndLiteralScalarsAreTypedByTheirText) {
   struct Case { const char* yaml; const char* value; };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_help.h"
+
 namespace pkigen::driver {
 namespace {
 
@@ -10,9 +12,7 @@ using options::Stream;
 using Args = std::vector<std::string>;
 
 const std::string usageBlock =
-    "Usage: pkigen --server-out-dir FILEPATH --clients-out-dir FILEPATH\n"
-    "              [--ca-out-dir FILEPATH] (-k|--configuration-key KEY)\n"
-    "              (-c|--configuration-file FILEPATH)\n"
+    expected::usageLines +
     "  Generates the keys and certificates of a TLS private key infrastructure (a CA,\n"
     "  a server and its clients) by itself, without an outside certificate toolkit.\n";
 
@@ -20,21 +20,7 @@ const std::string helpScreen =
     "X.509 Certificates Generation\n"
     "\n" +
     usageBlock +
-    "\n"
-    "Available options:\n"
-    "  --server-out-dir FILEPATH\n"
-    "                           Output directory for Server certificate & private key\n"
-    "  --clients-out-dir FILEPATH\n"
-    "                           Output directory for Client certificate(s) & private\n"
-    "                           key\n"
-    "  --ca-out-dir FILEPATH    Optional, output directory for the CA certificate &\n"
-    "                           private key\n"
-    "  -k,--configuration-key KEY\n"
-    "                           Configuration key within the config file (e.g. 'dev'\n"
-    "                           or 'test')\n"
-    "  -c,--configuration-file FILEPATH\n"
-    "                           Configuration file describing the PKI\n"
-    "  -h,--help                Show this help text\n";
+    expected::optionList;
 
 ParseExit error(const std::string& text) { return ParseExit{Stream::standardError, 1, text}; }
 

@@ -3,6 +3,8 @@
 #include "driver/run.h"
 
 #include <gtest/gtest.h>
+
+#include "expected_help.h"
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -78,29 +80,11 @@ const Files emptyDirectories = {"ca/", "server/", "clients/"};
 // ---------------------------------------------------------------------------------------------
 // The command line through the process.
 
-const std::string usageLines =
-    "Usage: pkigen --server-out-dir FILEPATH --clients-out-dir FILEPATH\n"
-    "              [--ca-out-dir FILEPATH] (-k|--configuration-key KEY)\n"
-    "              (-c|--configuration-file FILEPATH)\n";
+const std::string& usageLines = expected::usageLines;
 
 const std::string helpHead = "X.509 Certificates Generation\n\n" + usageLines;
 
-const std::string optionList =
-    "\n"
-    "Available options:\n"
-    "  --server-out-dir FILEPATH\n"
-    "                           Output directory for Server certificate & private key\n"
-    "  --clients-out-dir FILEPATH\n"
-    "                           Output directory for Client certificate(s) & private\n"
-    "                           key\n"
-    "  --ca-out-dir FILEPATH    Optional, output directory for the CA certificate &\n"
-    "                           private key\n"
-    "  -k,--configuration-key KEY\n"
-    "                           Configuration key within the config file (e.g. 'dev'\n"
-    "                           or 'test')\n"
-    "  -c,--configuration-file FILEPATH\n"
-    "                           Configuration file describing the PKI\n"
-    "  -h,--help                Show this help text\n";
+const std::string& optionList = expected::optionList;
 
 // The description lines of the help screen: whatever its wording, each line is indented by two
 // blanks and fits the 80 columns. Empty when the screen around them is not the expected one.
