@@ -134,14 +134,9 @@ std::variant<std::string, CompletionError> answerCompletion(const std::vector<Op
       request.enriched = true;
       continue;
     }
-    std::string value;
-    if (named->attached) {
-      value = *named->attached;
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      return CompletionError{"The option `" + named->typedName + "` expects an argument."};
-    }
+    const std::optional<std::string> found = optionValue(*named, args, i);
+    if (!found) return CompletionError{expectsArgumentMessage(*named)};
+    const std::string& value = *found;
     if (name == bashScript) return bashCompletionScript(value, programName);
     if (name == zshScript) return zshCompletionScript(value, programName);
     if (name == fishScript) return fishCompletionScript(value, programName);

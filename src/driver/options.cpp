@@ -157,16 +157,10 @@ class Reader {
         if (named->attached && named->typedName.starts_with("--")) return invalidOption(word);
         return ParseExit{Stream::standardOutput, 0, helpScreen(options_, settings_, programName_)};
       }
-      std::string value;
-      if (named->attached) {
-        value = *named->attached;
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        return failure("The option `" + named->typedName + "` expects an argument.");
-      }
+      std::optional<std::string> value = optionValue(*named, args, i);
+      if (!value) return failure(expectsArgumentMessage(*named));
       given_[*named->option] = true;
-      values_[option.longName] = value;
+      values_[option.longName] = *value;
     }
     std::vector<std::string> missing;
     for (std::size_t k = 0; k < options_.size(); ++k) {
@@ -250,6 +244,17 @@ std::optional<OptionWord> optionWord(const std::vector<Option>& options, std::st
     return named;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> optionValue(const OptionWord& named, const std::vector<std::string>& args,
+                                       std::size_t& i) {
+  if (named.attached) return named.attached;
+  if (i + 1 < args.size()) return args[++i];
+  return std::nullopt;
+}
+
+std::string expectsArgumentMessage(const OptionWord& named) {
+  return "The option `" + named.typedName + "` expects an argument.";
 }
 
 std::variant<Values, ParseExit> readArguments(const std::vector<Option>& options,

@@ -38,6 +38,14 @@ struct OptionWord {
 // Absent for a word that is not an option word: "-", "--" and anything not beginning with "-".
 std::optional<OptionWord> optionWord(const std::vector<Option>& options, std::string_view word);
 
+// The value of an option word: the attached value, else the next argument (advancing i past it,
+// even when it begins with "-"); absent when the word is the last argument.
+std::optional<std::string> optionValue(const OptionWord& named, const std::vector<std::string>& args,
+                                       std::size_t& i);
+
+// The error text for an option typed as the last argument, without its value.
+std::string expectsArgumentMessage(const OptionWord& named);
+
 // Options whose metavariable is empty are switches: they take no value.
 inline bool takesValue(const Option& option) { return !option.metavariable.empty(); }
 
