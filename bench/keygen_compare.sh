@@ -12,6 +12,7 @@
 # Needs a built tree (scripts/build BUILD_DIR), bash 5 and openssl.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/timing.sh
 build=${1:-build}
 runs=${2:-60}
 for tool in openssl; do
@@ -32,14 +33,6 @@ inProcessMedian=$(echo "$inProcess" | sed -n 's/.*median \([0-9.]*\).*/\1/p')
 echo
 
 echo "== one 2048-bit key per process, $runs runs each =="
-# One run of the command, its output discarded: "wall cpu" in milliseconds, the CPU time
-# being user plus system. On a busy machine a short process waits for a processor longer,
-# in proportion, than a long one, so the CPU time is shown beside the wall time.
-runMs() {
-  local TIMEFORMAT='%3R %3U %3S' timing
-  timing=$({ time "$@" >/dev/null 2>&1; } 2>&1)
-  echo "$timing" | awk '{ printf "%.1f %.1f\n", $1 * 1000, ($2 + $3) * 1000 }'
-}
 ours=() theirs=()
 for ((i = 0; i < 3; i++)); do  # warm-up: page cache, CPU frequency
   runMs "$build/bench/keygen_bench" 1 >/dev/null
@@ -49,11 +42,7 @@ for ((i = 0; i < runs; i++)); do
   ours+=("$(runMs "$build/bench/keygen_bench" 1)")
   theirs+=("$(runMs openssl genrsa -out /dev/null 2048)")
 done
-paste -d' ' <(printf '%s\n' "${ours[@]}") <(printf '%s\n' "${theirs[@]}") | awk -v inProcess="$inProcessMedian" '
-  function median(v, n,   i, j, t) {
-    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
-    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-  }
+paste -d' ' <(printf '%s\n' "${ours[@]}") <(printf '%s\n' "${theirs[@]}") | awk -v inProcess="$inProcessMedian" "$medianAwk"'
   { n++; ow[n] = $1; oc[n] = $2; tw[n] = $3; tc[n] = $4; rw[n] = $1 / $3; rc[n] = $2 / $4 }
   END {
     printf "%-22s %16s %16s\n", "", "median wall ms", "median CPU ms"
