@@ -84,7 +84,7 @@ TEST(DecodeIntField, HugeExponentsFailAtOnce) {
   const std::string floating = "Error in $.days: Int is either floating or will cause over or underflow: ";
   EXPECT_EQ(decodeInt(ConfigValue::number(number("1e1000000000"))), floating + "1.0e1000000000");
   EXPECT_EQ(decodeInt(ConfigValue::number(number("1e-1000000000"))), floating + "1.0e-1000000000");
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5 * pkigen::testing::timeBoundScale);
 }
 
 TEST(DecodeIntField, OtherKindsAreMismatches) {

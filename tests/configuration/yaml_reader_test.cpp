@@ -236,7 +236,7 @@ TEST(YamlReaderRobustness, NestedAliasesAreSharedNotCopied) {
     text += "]\n";
   }
   ConfigValue value;
-  EXPECT_LT(secondsToRead(text, value), 1.0);
+  EXPECT_LT(secondsToRead(text, value), 1.0 * pkigen::testing::timeBoundScale);
   const auto& top = member(value, "l10").asSequence();
   ASSERT_EQ(top.size(), 10u);
   EXPECT_TRUE(top[0].sameNode(member(value, "l9")));
@@ -253,7 +253,7 @@ TEST(YamlReaderRobustness, MergesOfMergesStayCheap) {
     text += "], k" + std::to_string(level) + ": " + std::to_string(level) + "}\n";
   }
   ConfigValue value;
-  EXPECT_LT(secondsToRead(text, value), 1.0);
+  EXPECT_LT(secondsToRead(text, value), 1.0 * pkigen::testing::timeBoundScale);
   EXPECT_EQ(member(value, "m40").asMapping().size(), 41u);
   EXPECT_EQ(describeMember(member(value, "m40"), "k0"), "number 0e0");
 }
@@ -268,7 +268,7 @@ TEST(YamlReaderRobustness, ALongChainOfMergesCostsLittleMoreThanItsText) {
     text += "m" + n + ": &m" + n + " {<<: *m" + std::to_string(i - 1) + ", k" + n + ": " + n + "}\n";
   }
   ConfigValue value;
-  EXPECT_LT(secondsToRead(text, value), 5.0);
+  EXPECT_LT(secondsToRead(text, value), 5.0 * pkigen::testing::timeBoundScale);
   const ConfigValue& last = member(value, "m" + std::to_string(length));
   EXPECT_EQ(last.asMapping().size(), static_cast<std::size_t>(length) + 1);
   EXPECT_EQ(describeMember(last, "k0"), "number 0e0");
@@ -306,7 +306,7 @@ TEST(YamlReaderRobustness, DeeperNestingFailsAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(readFailure(nested(100000, "[", "]")), message);
   EXPECT_EQ(readFailure(nested(100000, "{a: ", "}")), message);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0 * pkigen::testing::timeBoundScale);
 }
 
 TEST(ConfigValueRelease, ATreeOfAMillionLevelsIsReleasedWithoutRecursion) {

@@ -44,6 +44,14 @@ struct ProcessResult {
 ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view input = {},
                          const std::filesystem::path& workDir = {}, const std::string& argv0 = {});
 
+// Wall-clock bounds in tests are set for the optimized build; a build with the address and
+// undefined-behaviour sanitizers runs several times slower, so its bounds stretch by this factor.
+#ifdef PKIGEN_SANITIZED
+inline constexpr double timeBoundScale = 10.0;
+#else
+inline constexpr double timeBoundScale = 1.0;
+#endif
+
 // The built tool and the source tree.
 inline const char* pkigenBinary() { return PKIGEN_BINARY; }
 inline const char* sourceDir() { return PKIGEN_SOURCE_DIR; }
