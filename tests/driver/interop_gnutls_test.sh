@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# GnuTLS (certtool, gnutls-serv, gnutls-cli) and openssl accept what pkigen writes.
+# Arguments: the built pkigen, the source directory.
+set -euo pipefail
+pkigen=$(realpath "$1")
+here="$2/tests/driver"
+exec bash "$here/with_private_network.sh" python3 "$here/interop_gnutls.py" "$pkigen"
