@@ -4,4 +4,4 @@
 set -euo pipefail
 pkigen=$(realpath "$1")
 here="$2/tests/driver"
-exec bash "$here/with_private_network.sh" python3 "$here/interop_gnutls.py" "$pkigen"
+exec bash "$here/with_private_network.sh" python3 -B "$here/interop_gnutls.py" "$pkigen"
