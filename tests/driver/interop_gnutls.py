@@ -5,7 +5,6 @@ Usage: interop_gnutls.py PKIGEN --network private|loopback
 
 import argparse
 import os
-import subprocess
 import sys
 import tempfile
 

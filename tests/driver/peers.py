@@ -1,7 +1,6 @@
 """The independent TLS stacks that judge what pkigen writes: openssl and GnuTLS (certtool,
 gnutls-serv, gnutls-cli). Every peer runs bounded in time; every server stops by itself."""
 
-import os
 import re
 import signal
 import subprocess
@@ -42,9 +41,14 @@ def run(args, stdin=b"", seconds=PEER_SECONDS):
     return Result(args, completed)
 
 
+def _leave(signal_number, _frame):
+    raise SystemExit(128 + signal_number)
+
+
 def stop_cleanly_on_sigterm():
-    """Lets a test killed by its runner leave through its finally blocks, stopping its servers."""
-    signal.signal(signal.SIGTERM, lambda *_: (_ for _ in ()).throw(SystemExit(143)))
+    """Lets a test killed by its runner leave through its finally blocks, stopping its servers
+    and removing its files."""
+    signal.signal(signal.SIGTERM, _leave)
 
 
 def versions():
@@ -131,9 +135,8 @@ def subject_of(certificate):
     for line in lines[1:]:
         if line == "":
             continue
-        name, _, value = line.strip(" ").partition("=")
-        # The indentation is four blanks; a value keeps its own blanks.
-        value = line[len("    ") + len(name) + 1:]
+        # Four blanks of indentation, the name, "=", and the value with its own blanks.
+        name, _, value = line[len("    "):].partition("=")
         attributes.append((name, value))
     return attributes
 

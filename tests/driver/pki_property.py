@@ -223,11 +223,14 @@ def alt_names_as_read(certificate):
     return read
 
 
+def names(certificate):
+    return [("organizationName", certificate["organization"]), ("commonName", certificate["commonName"])]
+
+
 def check_pki(configuration, expected_alt_names, directories, network, scratch, log):
     failures = Failures()
     ca_dir, server_dir, clients_dir = directories
     clients = configuration["clients"]
-    names = lambda c: [("organizationName", c["organization"]), ("commonName", c["commonName"])]
 
     # Exactly the files the run writes, in the directories it was given.
     expected_files = {}
