@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the comparison scripts: the timing of one whole process, and a median for awk.
 
 # runMs COMMAND [ARG ...]: runs the command once, its output discarded, and prints "wall cpu" in
@@ -16,6 +17,7 @@ runMs() {
 }
 
 # An awk function, for the programs that summarise runs: median(v, n) of v[1..n], which it sorts.
+# shellcheck disable=SC2034  # used by the scripts that source this file
 medianAwk='
   function median(v, n,   i, j, t) {
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
