@@ -12,14 +12,18 @@ std::u32string decodeLocaleText(std::string_view bytes) {
   while (at < bytes.size()) {
     wchar_t character = 0;
     const std::size_t used = std::mbrtowc(&character, bytes.data() + at, bytes.size() - at, &state);
-    if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) {
+    // glibc's UTF-8 takes the old five- and six-byte forms and values past U+10FFFF, which
+    // are no characters; like any other undecodable bytes they are kept one by one.
+    const auto decoded = static_cast<char32_t>(character);
+    const bool noCharacter = decoded > 0x10FFFF || isSurrogate(decoded);
+    if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2) || noCharacter) {
       // Undecodable here, or cut short by the end of the text: keep the one byte and go on.
       text.push_back(0xDC00 + static_cast<unsigned char>(bytes[at]));
       state = std::mbstate_t{};
       ++at;
       continue;
     }
-    text.push_back(static_cast<char32_t>(character));
+    text.push_back(decoded);
     at += used == 0 ? 1 : used;  // 0: the byte was NUL
   }
   return text;

@@ -94,6 +94,12 @@ TEST(DecodeConfigFile, NonAsciiKeysMatchExactly) {
   // A byte that the locale cannot decode counts as U+FFFD, and the message shows it as passed.
   EXPECT_EQ(decodeText(yaml, "d\xffv").tlsCa.certCommonName, "CA");
   EXPECT_EQ(decodeFailure(yaml, "x\xff"), notFound("x\xff"));
+  // Bytes past U+10FFFF, which some C libraries decode all the same, are four undecodable bytes.
+  const std::string beyondUnicode = "d\xf4\x90\x80\x80v";
+  EXPECT_EQ(decodeText(config("d\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdv"), beyondUnicode)
+                .tlsCa.certCommonName,
+            "CA");
+  EXPECT_EQ(decodeFailure(yaml, beyondUnicode), notFound(beyondUnicode));
 }
 
 TEST(DecodeConfigFile, AMissingFileIsNamedAsPassed) {

@@ -215,6 +215,10 @@ TEST(YamlReader, AMissingFileIsNamedInItsQuotedForm) {
                 "/no\\\"such\\\\\\233\\&1.yaml\"))");
   EXPECT_EQ(missing(directory + "/\xff.yaml"),
             "InvalidYaml (Just (YamlException \"Yaml file not found: " + directory + "/\\56575.yaml\"))");
+  // Neither are the bytes of a value past U+10FFFF, nor those of an encoded surrogate.
+  EXPECT_EQ(missing(directory + "/\xf4\x90\x80\x80\xed\xa0\x80"),
+            "InvalidYaml (Just (YamlException \"Yaml file not found: " + directory +
+                "/\\56564\\56464\\56448\\56448\\56557\\56480\\56448\"))");
   EXPECT_EQ(missing("conf.yaml"), "InvalidYaml (Just (YamlException \"Yaml file not found: conf.yaml\"))");
   EXPECT_EQ(missing(""), "InvalidYaml (Just (YamlException \"Yaml file not found: \"))");
 }
