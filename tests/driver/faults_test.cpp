@@ -68,8 +68,10 @@ Outcome runInProcess(const Workspace& workspace) {
   return {status, captured.str()};
 }
 
+// Under the C locale: the tool takes its system error texts from the user's locale, and the
+// expected lines are the C locale's.
 Outcome runTool(const Workspace& workspace) {
-  std::vector<std::string> argv{testing::pkigenBinary()};
+  std::vector<std::string> argv{"sh", "-c", "LC_ALL=C exec \"$0\" \"$@\"", testing::pkigenBinary()};
   for (const std::string& argument : workspace.arguments()) argv.push_back(argument);
   const testing::ProcessResult result = runProcess(argv);
   EXPECT_EQ(result.out, "");
