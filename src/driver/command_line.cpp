@@ -42,10 +42,13 @@ options::ParserInfo<Command> commandParserInfo() {
   };
 }
 
+std::string programName(std::string_view invokedAs) {
+  return std::string(invokedAs.substr(invokedAs.rfind('/') + 1));
+}
+
 std::variant<Command, options::ParseExit> parseCommandLine(const std::vector<std::string>& args,
                                                            std::string_view invokedAs) {
-  std::string_view programName = invokedAs.substr(invokedAs.rfind('/') + 1);
-  return options::parse(commandParserInfo(), args, programName);
+  return options::parse(commandParserInfo(), args, programName(invokedAs));
 }
 
 }  // namespace pkigen::driver

@@ -25,6 +25,10 @@ options::Parser<Command> commandParser();
 // commandParser with the texts of the help screen and the settings of the parse.
 options::ParserInfo<Command> commandParserInfo();
 
+// The name shown in usage lines and failure reports: the part of the invoked name after its
+// last "/" (all of it when it has none).
+std::string programName(std::string_view invokedAs);
+
 // Parses the arguments after the program name. invokedAs is the name the process was invoked
 // by; only its part after the last "/" is shown. The caller prints a ParseExit and exits with
 // its status.

@@ -52,11 +52,6 @@ void run(const Command& command) {
   }
 }
 
-std::string programName(const std::string& invokedAs) {
-  const std::size_t slash = invokedAs.rfind('/');
-  return slash == std::string::npos ? invokedAs : invokedAs.substr(slash + 1);
-}
-
 int runMain(const std::vector<std::string>& args, const std::string& invokedAs) {
   try {
     const auto parsed = parseCommandLine(args, invokedAs);

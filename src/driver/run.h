@@ -15,9 +15,6 @@ std::string outputBasePath(const std::string& directory, const std::string& base
 // write every leaf, strictly in that order. Raises the first failure.
 void run(const Command& command);
 
-// The name shown in messages: the part of the invoked name after its last "/".
-std::string programName(const std::string& invokedAs);
-
 // The whole life of the process: parse, run, report the first failure. Returns the exit status.
 int runMain(const std::vector<std::string>& args, const std::string& invokedAs);
 
