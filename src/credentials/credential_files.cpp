@@ -29,6 +29,8 @@ constexpr std::size_t writeBufferSize = 8192;
 constexpr const char* openOperation = "openBinaryFile";
 constexpr const char* directWriteOperation = "hPutBuf";
 constexpr const char* closeOperation = "hClose";
+// Standard output is not a file of ours: it has no path, and it is not closed here.
+constexpr const char* standardOutputName = "<stdout>";
 
 // Creates the file or cuts an existing one to length zero; an existing file keeps its permissions.
 FileDescriptor openForWriting(const std::string& path, mode_t creationMode) {
@@ -87,6 +89,10 @@ void writeCredentials(const std::string& basePath, const PrivateKey& key, const 
 
 void writeCertificate(const std::string& basePath, const SignedCertificate& certificate) {
   writeFile(basePath + ".crt", encodePEMRaw(certificate), publicFileMode);
+}
+
+void writeStandardOutput(std::string_view text) {
+  if (int error = writeAll(STDOUT_FILENO, bytesOf(text))) throw FileSystemError(standardOutputName, directWriteOperation, error);
 }
 
 }  // namespace pkigen::credentials

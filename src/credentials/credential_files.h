@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "credentials/certificate.h"
 #include "credentials/rsa_keys.h"
@@ -13,5 +14,9 @@ void writeCredentials(const std::string& basePath, const PrivateKey& key, const 
 
 // Writes basePath + ".crt" alone.
 void writeCertificate(const std::string& basePath, const SignedCertificate& certificate);
+
+// Writes text whole to standard output. A text that does not arrive is lost output reported as
+// success otherwise, so its failure is raised like a file's, naming "<stdout>".
+void writeStandardOutput(std::string_view text);
 
 }  // namespace pkigen::credentials

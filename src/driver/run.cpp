@@ -56,7 +56,13 @@ int runMain(const std::vector<std::string>& args, const std::string& invokedAs) 
   try {
     const auto parsed = parseCommandLine(args, invokedAs);
     if (const auto* exit = std::get_if<options::ParseExit>(&parsed)) {
-      (exit->stream == options::Stream::standardOutput ? std::cout : std::cerr) << exit->text << std::flush;
+      // A help screen or completion script that does not arrive is a failure, not a success:
+      // standard output is written unbuffered and every error reported.
+      if (exit->stream == options::Stream::standardOutput) {
+        credentials::writeStandardOutput(exit->text);
+      } else {
+        std::cerr << exit->text << std::flush;
+      }
       return exit->status;
     }
     run(std::get<Command>(parsed));

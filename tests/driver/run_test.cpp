@@ -119,6 +119,34 @@ TEST(RunCommandLine, HelpScreenOnStandardOutput) {
   }
 }
 
+// Lost output is no success: a help screen, a completion script or a completion answer that
+// cannot be written ends with the failure line and status 1, like a file that cannot be written.
+TEST(RunCommandLine, StandardOutputThatCannotBeWrittenIsAFailure) {
+  struct Row {
+    std::string redirection;
+    std::string line;
+  };
+  const Row rows[] = {
+      {">/dev/full", "pkigen: <stdout>: hPutBuf: resource exhausted (No space left on device)\n"},
+      {">&-", "pkigen: <stdout>: hPutBuf: invalid argument (Bad file descriptor)\n"},
+  };
+  const Args requests[] = {
+      {"--help"},
+      {"--bash-completion-script", "/usr/local/bin/pkigen"},
+      {"--fish-completion-script", "/usr/local/bin/pkigen"},
+      {"--bash-completion-index", "0", "--bash-completion-word", "--c"},
+  };
+  for (const Row& row : rows) {
+    for (const Args& request : requests) {
+      Args argv = {"sh", "-c", "LC_ALL=C exec \"$0\" \"$@\" " + row.redirection, testing::pkigenBinary()};
+      argv.insert(argv.end(), request.begin(), request.end());
+      const ProcessResult result = runProcess(argv);
+      EXPECT_EQ(result.status, 1) << row.redirection << " " << request[0] << "\n" << show(result);
+      EXPECT_EQ(result.err, row.line) << row.redirection << " " << request[0];
+    }
+  }
+}
+
 TEST(RunCommandLine, EmptyCommandLineListsWhatIsMissing) {
   ASSERT_FALSE(description().empty());
   ProcessResult result = pkigen({});
