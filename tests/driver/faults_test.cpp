@@ -69,9 +69,9 @@ Outcome runInProcess(const Workspace& workspace) {
 }
 
 // Under the C locale: the tool takes its system error texts from the user's locale, and the
-// expected lines are the C locale's.
-Outcome runTool(const Workspace& workspace) {
-  std::vector<std::string> argv{"sh", "-c", "LC_ALL=C exec \"$0\" \"$@\"", testing::pkigenBinary()};
+// expected lines are the C locale's. `setup` runs in bash before the tool starts.
+Outcome runTool(const Workspace& workspace, const std::string& setup = "") {
+  std::vector<std::string> argv{"bash", "-c", setup + "LC_ALL=C exec \"$0\" \"$@\"", testing::pkigenBinary()};
   for (const std::string& argument : workspace.arguments()) argv.push_back(argument);
   const testing::ProcessResult result = runProcess(argv);
   EXPECT_EQ(result.out, "");
@@ -196,6 +196,8 @@ TEST(EntropyFault, AFailureAtTheFirstClientKeepsTheCaAndServerFiles) {
 
 // --- the file system -----------------------------------------------------------------------
 
+const Names wholeCa = {"ca.crt", "ca.key", "ca.pem"};
+
 struct FileFault {
   const char* name;
   std::function<void(const Workspace&)> arrange;
@@ -204,6 +206,8 @@ struct FileFault {
   Names clientEntries;   // what the clients directory holds afterwards
   Names completeLeaves;  // credentials that must be whole: "server", "client", ...
   std::function<void(const Workspace&)> alsoCheck = [](const Workspace&) {};
+  std::string setup = "";  // shell commands before the tool starts (limits)
+  Names caEntries = wholeCa;
 };
 
 void linkToFullDevice(const std::string& path) { fs::create_symlink("/dev/full", path); }
@@ -255,6 +259,17 @@ const std::vector<FileFault> fileFaults{
      {"ca.crt", "server.crt", "server.key", "server.pem"},
      {},
      {"server"}},
+    {"a file-size limit of 2 KiB, which the CA's combined file passes first",
+     [](const Workspace&) {},
+     [](const Workspace& w) { return "pkigen: " + w.ca + "/ca.pem: hClose: permission denied (File too large)\n"; },
+     {},
+     {},
+     {},
+     // The write stops at the limit and fails there; no signal ends the process first.
+     [](const Workspace& w) { EXPECT_EQ(fs::file_size(w.ca + "/ca.pem"), 2048u); },
+     // No core file should the signal still end the process.
+     "ulimit -c 0; ulimit -f 2; ",
+     {"ca.pem"}},
 };
 
 TEST(FileFault, EachEndsWithItsLineAndKeepsWhatWasWritten) {
@@ -262,12 +277,13 @@ TEST(FileFault, EachEndsWithItsLineAndKeepsWhatWasWritten) {
     SCOPED_TRACE(fault.name);
     const Workspace workspace;
     fault.arrange(workspace);
-    const Outcome outcome = runTool(workspace);
+    const Outcome outcome = runTool(workspace, fault.setup);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, fault.expectedLine(workspace));
 
     const std::string caPath = workspace.ca + "/ca.crt";
-    expectCompleteCredential(workspace.ca, "ca", caPath);
+    EXPECT_EQ(entriesOf(workspace.ca), fault.caEntries);
+    if (fault.caEntries == wholeCa) expectCompleteCredential(workspace.ca, "ca", caPath);
     EXPECT_EQ(entriesOf(workspace.server), fault.serverEntries);
     if (fs::exists(workspace.clients)) {
       EXPECT_EQ(entriesOf(workspace.clients), fault.clientEntries);
