@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "configuration/locale_text.h"
 #include "driver/completion.h"
 
 namespace pkigen::driver::options {
@@ -24,11 +25,11 @@ std::vector<Option> withHelp(const std::vector<Option>& options) {
   return all;
 }
 
-// Columns taken by UTF-8 text: one per code point.
-std::size_t columns(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
+// Text is measured in characters of the user's locale, as a terminal shows it: the layout and
+// the suggestions count alike, and a byte the locale cannot decode is a character of its own.
+std::u32string characters(std::string_view text) { return configuration::decodeLocaleText(text); }
+
+std::size_t columns(std::string_view text) { return characters(text).size(); }
 
 std::vector<std::string> splitWords(std::string_view text) {
   std::vector<std::string> words;
@@ -100,7 +101,9 @@ std::string helpRow(const Option& option, std::size_t width) {
 
 // Optimal string alignment distance: insertions, deletions, substitutions and transpositions of
 // two adjacent characters each count as one edit, so "--sevrer-out-dir" is one edit away.
-std::size_t editDistance(std::string_view a, std::string_view b) {
+std::size_t editDistance(std::string_view typed, std::string_view name) {
+  const std::u32string a = characters(typed);
+  const std::u32string b = characters(name);
   std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
   for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
   for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;

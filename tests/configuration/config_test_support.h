@@ -1,6 +1,5 @@
 #pragma once
 
-#include <clocale>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,15 +11,7 @@
 
 namespace pkigen::configuration::testing {
 
-// Runs a test with the locale's character set UTF-8, as a user's shell would have it.
-class Utf8Locale {
- public:
-  Utf8Locale() : previous_(std::setlocale(LC_ALL, nullptr)) { std::setlocale(LC_ALL, "C.UTF-8"); }
-  ~Utf8Locale() { std::setlocale(LC_ALL, previous_.c_str()); }
-
- private:
-  std::string previous_;
-};
+using pkigen::testing::Utf8Locale;
 
 // A YAML text in a file of its own, for as long as the value lives.
 class YamlFile {

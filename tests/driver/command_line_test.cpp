@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "expected_help.h"
+#include "test_support.h"
 
 namespace pkigen::driver {
 namespace {
@@ -119,6 +120,21 @@ TEST(CommandLine, SuggestsTheOneCloseName) {
             usageBlock));
   EXPECT_EQ(exitOf({"--hlep"}),
             error("Invalid option `--hlep'\n\nDid you mean this?\n    --help\n\n" + usageBlock));
+}
+
+TEST(CommandLine, SuggestionsCountCharactersOfTheLocale) {
+  // Two characters away from --server-out-dir in UTF-8; in the C locale each "é" is two bytes
+  // that do not decode, two characters each, and the word is four away.
+  const std::string typed = "--s\u00e9rv\u00e9r-out-dir";
+  {
+    const testing::Utf8Locale locale;
+    EXPECT_EQ(exitOf({typed}), error("Invalid option `" + typed + "'\n\nDid you mean this?\n    --server-out-dir\n\n" +
+                                     usageBlock));
+  }
+  {
+    const testing::ScopedLocale locale("C");
+    EXPECT_EQ(exitOf({typed}), error("Invalid option `" + typed + "'\n\n" + usageBlock));
+  }
 }
 
 TEST(CommandLine, SuggestsSeveralNamesInOptionOrder) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/command_line.h"
+#include "test_support.h"
 
 namespace pkigen::driver::options {
 namespace {
@@ -32,6 +33,25 @@ TEST(Options, UsageLineWrapsGreedilyUnderTheFirstItem) {
   EXPECT_TRUE(usageLine(table, info.settings, huge)
                   .starts_with("Usage: " + huge + " --server-out-dir FILEPATH\n" +
                                std::string(98, ' ') + "--clients-out-dir FILEPATH\n"));
+}
+
+TEST(Options, UsageLayoutCountsCharactersOfTheLocale) {
+  const ParserInfo<Command> info = commandParserInfo();
+  // 20 characters in UTF-8, the layout of any 20-column name; 21 undecodable-byte characters in
+  // the C locale, where the second item no longer fits.
+  const std::string name = std::string(19, 'p') + "\u00e9";
+  {
+    const testing::Utf8Locale locale;
+    EXPECT_TRUE(usageLine(info.parser.options, info.settings, name)
+                    .starts_with("Usage: " + name + " --server-out-dir FILEPATH --clients-out-dir FILEPATH\n" +
+                                 std::string(28, ' ') + "[--ca-out-dir FILEPATH]"));
+  }
+  {
+    const testing::ScopedLocale locale("C");
+    EXPECT_TRUE(usageLine(info.parser.options, info.settings, name)
+                    .starts_with("Usage: " + name + " --server-out-dir FILEPATH\n" + std::string(29, ' ') +
+                                 "--clients-out-dir FILEPATH [--ca-out-dir FILEPATH]\n"));
+  }
 }
 
 TEST(Options, HelpColumnsAtTheTwentyFourColumnBoundary) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <clocale>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -51,6 +52,26 @@ inline constexpr double timeBoundScale = 10.0;
 #else
 inline constexpr double timeBoundScale = 1.0;
 #endif
+
+// Runs a test under the named locale, the previous one restored afterwards.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr)) {
+    std::setlocale(LC_ALL, name);
+  }
+  ~ScopedLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+// The locale's character set UTF-8, as a user's shell would have it.
+class Utf8Locale : public ScopedLocale {
+ public:
+  Utf8Locale() : ScopedLocale("C.UTF-8") {}
+};
 
 // The built tool and the source tree.
 inline const char* pkigenBinary() { return PKIGEN_BINARY; }
