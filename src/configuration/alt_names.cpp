@@ -1,6 +1,7 @@
 #include "configuration/alt_names.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "credentials/der.h"
 #include "credentials/utf8.h"
@@ -14,6 +15,7 @@ namespace der = credentials::der;
 
 constexpr std::uint64_t ipv4MappedPrefix = 0xFFFF;  // the bits 80..95 of ::ffff:a.b.c.d
 constexpr unsigned groupsInAddress = 8;
+constexpr char32_t lastAsciiCharacter = 0x7F;
 
 bool isDecimalDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
@@ -143,17 +145,16 @@ Bytes ipAddressBytes(const IpAddress& address) {
   return out;
 }
 
+bool fitsDnsName(std::u32string_view entry) {
+  return std::all_of(entry.begin(), entry.end(), [](char32_t c) { return c <= lastAsciiCharacter; });
+}
+
 GeneralName altNameFor(std::u32string_view entry) {
-  // Surrogates cannot stand in an address; the parser sees them as U+FFFD.
-  std::u32string forParsing(entry);
-  std::replace_if(
-      forParsing.begin(), forParsing.end(), [](char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }, U'\uFFFD');
-  if (std::optional<IpAddress> address = parseIpAddress(forParsing)) {
+  if (std::optional<IpAddress> address = parseIpAddress(entry)) {
     return {GeneralName::Kind::iPAddress, ipAddressBytes(*address)};
   }
-  Bytes name;
-  for (char32_t c : entry) name.push_back(static_cast<std::uint8_t>(c & 0xFF));
-  return {GeneralName::Kind::dNSName, name};
+  if (!fitsDnsName(entry)) throw std::invalid_argument("a dNSName holds ASCII characters only");
+  return {GeneralName::Kind::dNSName, Bytes(entry.begin(), entry.end())};
 }
 
 Bytes encodeDERGeneralName(const GeneralName& name) {

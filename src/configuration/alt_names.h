@@ -45,8 +45,14 @@ struct GeneralName {
   bool operator==(const GeneralName&) const = default;
 };
 
-// An iPAddress when the entry parses as an address, else a dNSName of the low 8 bits of each
-// code point, with nothing checked or changed.
+// Whether an entry can be written as a dNSName, an IA5String: ASCII alone. An international
+// name must be given in its ASCII ("xn--") form; nothing here converts it, since writing each
+// character's low byte would name a host nobody wrote.
+bool fitsDnsName(std::u32string_view entry);
+
+// An iPAddress when the entry parses as an address, else a dNSName of its characters, with no
+// DNS syntax check and no change of case. Raises std::invalid_argument for a DNS name that
+// does not fit (the configuration is refused for it before anything is made).
 GeneralName altNameFor(std::u32string_view entry);
 
 // The DER of one GeneralName: tag 82 (dNSName) or 87 (iPAddress), length, bytes.

@@ -23,14 +23,41 @@ std::chrono::sys_days dateOf(const DateTime& time) {
 
 std::int64_t dayNumber(std::chrono::sys_days date) { return date.time_since_epoch().count(); }
 
+DateTime startOfValidity(const DateTime& now) {
+  return credentials::utcDateTime(credentials::secondsSinceEpoch(now) - notBeforeLeadSeconds, now.nanosecond);
+}
+
+std::string twoDigits(std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+// 1950-01-01T00:00:10Z, whole seconds.
+std::string isoText(const DateTime& time) {
+  return std::to_string(time.year) + "-" + twoDigits(time.month) + "-" + twoDigits(time.day) + "T" +
+         twoDigits(time.hour) + ":" + twoDigits(time.minute) + ":" + twoDigits(time.second) + "Z";
+}
+
+std::string encodableYearsText() {
+  return "the years " + std::to_string(firstEncodableYear) + " to " + std::to_string(lastEncodableYear);
+}
+
 }  // namespace
 
 DateTime currentDateTime(const ClockReading& reading) {
   return credentials::utcDateTime(reading.seconds, reading.nanoseconds);
 }
 
+bool validityStartEncodable(const DateTime& now) {
+  const std::int64_t year = startOfValidity(now).year;
+  return year >= firstEncodableYear && year <= lastEncodableYear;
+}
+
+std::string validityStartMessage(const DateTime& now) {
+  return "the clock reads " + isoText(now) + ": a certificate made now would be valid from " +
+         isoText(startOfValidity(now)) + ", outside " + encodableYearsText();
+}
+
 DateTime validityNotBefore(const DateTime& now) {
-  return credentials::utcDateTime(credentials::secondsSinceEpoch(now) - notBeforeLeadSeconds, now.nanosecond);
+  if (!validityStartEncodable(now)) throw credentials::UserError(validityStartMessage(now));
+  return startOfValidity(now);
 }
 
 bool validityEndEncodable(const DateTime& today, std::int64_t expiryDays) {
@@ -43,8 +70,7 @@ bool validityEndEncodable(const DateTime& today, std::int64_t expiryDays) {
 }
 
 std::string validityEndMessage(std::int64_t expiryDays) {
-  return "expiryDays puts the end of validity outside the years " + std::to_string(firstEncodableYear) + " to " +
-         std::to_string(lastEncodableYear) + ": " + std::to_string(expiryDays);
+  return "expiryDays puts the end of validity outside " + encodableYearsText() + ": " + std::to_string(expiryDays);
 }
 
 DateTime validityNotAfter(const DateTime& now, std::int64_t expiryDays) {

@@ -18,7 +18,8 @@ inline constexpr std::int64_t x509Version3 = 2;
 // The UTC date and time of day of a clock reading, its nanoseconds kept.
 credentials::DateTime currentDateTime(const ClockReading& reading);
 
-// 60 seconds before now, nanoseconds unchanged.
+// 60 seconds before now, nanoseconds unchanged. Raises UserError(validityStartMessage(now))
+// when the result has no certificate encoding.
 credentials::DateTime validityNotBefore(const credentials::DateTime& now);
 
 // The date moved by expiryDays calendar days (backwards when negative), the time of day kept.
@@ -31,6 +32,13 @@ credentials::DateTime validityNotAfter(const credentials::DateTime& now, std::in
 // would look valid. Such ends are refused rather than written.
 inline constexpr std::int64_t firstEncodableYear = 1950;
 inline constexpr std::int64_t lastEncodableYear = 9999;
+
+// True when a validity that starts now (60 seconds before it) starts within the encodable years.
+bool validityStartEncodable(const credentials::DateTime& now);
+
+// "the clock reads <now>: a certificate made now would be valid from <start>, outside the
+// years 1950 to 9999", since the clock reading alone is the cause.
+std::string validityStartMessage(const credentials::DateTime& now);
 
 // True when the validity of expiryDays days from today ends within the encodable years.
 bool validityEndEncodable(const credentials::DateTime& today, std::int64_t expiryDays);

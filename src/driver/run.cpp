@@ -10,7 +10,7 @@
 #include "credentials/rsa_keys.h"
 #include "credentials/validation.h"
 #include "driver/certificate_building.h"
-#include "driver/expiry_check.h"
+#include "driver/encodability_check.h"
 #include "driver/leaf_validation.h"
 
 namespace pkigen::driver {
@@ -26,7 +26,7 @@ std::string outputBasePath(const std::string& directory, const std::string& base
 void run(const Command& command) {
   const configuration::TLSConfiguration configuration =
       configuration::decodeConfigFile(command.configurationKey, command.configurationFile);
-  refuseUnencodableValidity(configuration);
+  refuseUnencodableConfiguration(configuration);
 
   const credentials::RSAKeyPair caKeyPair = credentials::genRSA256KeyPair();
   const configuration::CertDescriptions descriptions = configuration::fromConfiguration(

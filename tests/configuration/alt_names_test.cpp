@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "test_support.h"
 
 namespace pkigen::configuration {
@@ -86,19 +88,23 @@ TEST(AltNameFor, TellsAddressesFromDnsNames) {
   }
 }
 
-TEST(AltNameFor, DnsNameKeepsTheLowEightBitsOfEachCodePoint) {
+TEST(AltNameFor, DnsNameIsTheAsciiEntryAsWritten) {
   EXPECT_EQ(toHex(encodeDERGeneralName(altNameFor(U"localhost"))), "82 09 6C 6F 63 61 6C 68 6F 73 74");
   EXPECT_EQ(toHex(encodeDERGeneralName(altNameFor(U""))), "82 00");
-  EXPECT_EQ(toHex(encodeDERGeneralName(altNameFor(U"b\u00FCcher"))), "82 06 62 FC 63 68 65 72");
-  EXPECT_EQ(toHex(altNameFor(U"\u4F8B.Example").bytes), "8B 2E 45 78 61 6D 70 6C 65");
+  EXPECT_EQ(toHex(altNameFor(U"xn--bcher-kva.EX\x7F").bytes), "78 6E 2D 2D 62 63 68 65 72 2D 6B 76 61 2E 45 58 7F");
 }
 
-TEST(AltNameFor, SurrogateIsNeverAnAddressAndKeepsItsLowBits) {
-  std::u32string entry = U"::1";
-  entry.push_back(char32_t{0xD801});
-  GeneralName name = altNameFor(entry);
-  EXPECT_EQ(name.kind, Kind::dNSName);
-  EXPECT_EQ(toHex(name.bytes), "3A 3A 31 01");
+TEST(AltNameFor, DnsNameOutsideAsciiDoesNotFit) {
+  // Their low bytes would be FC, 8B, E3 and E3: names nobody wrote, two of them alike.
+  std::u32string surrogate = U"::1";
+  surrogate.push_back(char32_t{0xD801});
+  for (std::u32string entry : {std::u32string(U"b\u00FCcher"), std::u32string(U"\u4F8B.example"),
+                               std::u32string(U"\u00E3.example"), std::u32string(U"\u01E3.example"), surrogate}) {
+    EXPECT_FALSE(fitsDnsName(entry));
+    EXPECT_THROW(altNameFor(entry), std::invalid_argument);
+  }
+  EXPECT_TRUE(fitsDnsName(U"\x7F"));
+  EXPECT_FALSE(fitsDnsName(U"\x80"));
 }
 
 TEST(IpAddressBytes, DependsOnTheValueNotTheSpelling) {
@@ -126,15 +132,14 @@ TEST(SubjectAltNames, WorkedExample) {
   EXPECT_EQ(extension.extRawContent.size(), 37u);
 }
 
-TEST(SubjectAltNames, KeepsOrderDuplicatesAndCaseAndDecodesUtf8) {
+TEST(SubjectAltNames, KeepsOrderDuplicatesAndCase) {
   credentials::ExtensionRaw extension =
-      subjectAltNames({"Host.example", "host.example", "Host.example", "b\xC3\xBC", "10.0.0.1"});
+      subjectAltNames({"Host.example", "host.example", "Host.example", "10.0.0.1"});
   EXPECT_EQ(toHex(extension.extRawContent),
-            toHex(fromHex("30 34"
+            toHex(fromHex("30 30"
                           " 82 0C 48 6F 73 74 2E 65 78 61 6D 70 6C 65"  // Host.example
                           " 82 0C 68 6F 73 74 2E 65 78 61 6D 70 6C 65"  // host.example
                           " 82 0C 48 6F 73 74 2E 65 78 61 6D 70 6C 65"  // Host.example again
-                          " 82 02 62 FC"                                // b, U+00FC
                           " 87 04 0A 00 00 01")));
   EXPECT_EQ(toHex(subjectAltNames({"::1"}).extRawContent),
             "30 12 87 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01");

@@ -208,6 +208,20 @@ TEST(GenCertificate, RefusesAnExpiryWhoseEndHasNoEncoding) {
   }
 }
 
+TEST(GenCertificate, RefusesAClockWhoseStartOfValidityHasNoEncoding) {
+  // A minute after the first encodable second, the not-before time is that second itself.
+  const auto earliest = buildAt({1950, 1, 1, 0, 1, 0, 0}, 0);
+  EXPECT_TRUE(contains(earliest.tbsDER, encodedValidity("500101000000Z", "500101000100Z")));
+  try {
+    buildAt({1950, 1, 1, 0, 0, 59, 0}, 0);
+    ADD_FAILURE() << "built a certificate valid from 1949";
+  } catch (const credentials::UserError& error) {
+    EXPECT_EQ(error.message(),
+              "the clock reads 1950-01-01T00:00:59Z: a certificate made now would be valid from "
+              "1949-12-31T23:59:59Z, outside the years 1950 to 9999");
+  }
+}
+
 TEST(CurrentDateTime, BreaksDownTheReadingKeepingItsNanoseconds) {
   EXPECT_EQ(currentDateTime({0, 0}), (DateTime{1970, 1, 1, 0, 0, 0, 0}));
   EXPECT_EQ(currentDateTime({1709251199, 5}), (DateTime{2024, 2, 29, 23, 59, 59, 5}));

@@ -350,10 +350,20 @@ const std::string farFuture =
     "    server: {organization: Org, commonName: server.test, expiryDays: 30, altDNS: [server.test]}\n"
     "    clients: [{organization: Org, commonName: far, expiryDays: 3000000}]\n";
 
+// A DNS name outside ASCII, which no dNSName can hold.
+const std::string international =
+    "pki:\n"
+    "  tls:\n"
+    "    ca: {organization: Org, commonName: CA, expiryDays: 30}\n"
+    "    server: {organization: Org, commonName: server.test, expiryDays: 30,\n"
+    "             altDNS: [server.test, \"b\u00FCcher.example\"]}\n"
+    "    clients: []\n";
+
 TEST(RunFailure, BadConfigurationEndsTheRunBeforeAnythingIsWritten) {
   Pki pki;
   writeFile(pki.file("no-tls.yaml"), "pki:\n  other: 1\n");
   writeFile(pki.file("far.yaml"), farFuture);
+  writeFile(pki.file("idn.yaml"), international);
   const std::string missing = pki.file("missing.yaml");
   struct Row {
     std::string key, file, message;
@@ -367,13 +377,16 @@ TEST(RunFailure, BadConfigurationEndsTheRunBeforeAnythingIsWritten) {
       {"pki", pki.file("far.yaml"),
        "Error in $.clients[0].expiryDays: expiryDays puts the end of validity outside the years 1950 to 9999: "
        "3000000"},
+      {"pki", pki.file("idn.yaml"),
+       "Error in $.server[1]: altDNS entry \"b\\252cher.example\" is not ASCII: an international name must be "
+       "written in its ASCII (xn--) form"},
   };
   for (const Row& row : rows) {
     ProcessResult result = pkigen(pki.arguments(row.key, row.file));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "pkigen: user error (" + row.message + ")\n");
-    EXPECT_EQ(filesUnder(pki.root.path()), unite({emptyDirectories, {"no-tls.yaml", "far.yaml"}}));
+    EXPECT_EQ(filesUnder(pki.root.path()), unite({emptyDirectories, {"no-tls.yaml", "far.yaml", "idn.yaml"}}));
   }
 }
 
