@@ -250,6 +250,12 @@ function @FUNCTION@
     set -l answer (@TOOL@ $request 2>/dev/null)
     if test (count $answer) -gt 0
         printf '%s\n' $answer
+    else if set -l attached (string match --regex -- '^(--[^=]+=)(.*)$' $current)
+        # A path glob on the whole word finds nothing, so the value after "--name=" is
+        # completed on its own, as bash does; it runs from the first "=", as the tool reads it.
+        for path in (__fish_complete_path $attached[3])
+            printf '%s\n' $attached[2]$path
+        end
     else
         __fish_complete_path $current
     end

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "driver/command_line.h"
 #include "test_support.h"
 
@@ -185,6 +187,64 @@ TEST(Completion, FishScriptCallsTheToolBackAndCompletesFromItsAnswer) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, toolAnswer.text);
   EXPECT_EQ(lines(testing::readFile(dir.file("request"))), expectedRequest);
+}
+
+// Where the tool answers nothing, the scripts complete the word as a path in the working
+// directory, the value after an option's "=" too; bash is driven as a user would drive it, on
+// a terminal, since its fallback on paths lives in readline.
+TEST(Completion, ScriptsCompletePathsWhereTheToolAnswersNothing) {
+  for (std::string shell : {"fish", "script"}) {
+    if (runProcess({"sh", "-c", "command -v " + shell}).status != 0) {
+      GTEST_SKIP() << shell << " not installed";
+    }
+  }
+  struct Case {
+    std::string typed;      // after "pkigen "
+    std::string completed;  // the last word once completed
+  };
+  const Case cases[] = {
+      {"--server-out-dir so", "somedir/"},
+      {"--server-out-dir=so", "--server-out-dir=somedir/"},
+      {"--ca-out-dir=no", "--ca-out-dir=notes"},
+  };
+  TempDir dir;
+  const std::string tool = standInTool(dir, "");
+  testing::writeFile(dir.file("completion.bash"), options::bashCompletionScript(tool, "pkigen"));
+  testing::writeFile(dir.file("completion.fish"), options::fishCompletionScript(tool, "pkigen"));
+  // The shells run in "work"; in bash, a function named like the tool takes the line the user
+  // enters and writes its words to "typed".
+  testing::writeFile(dir.file("completion.rc"),
+                     "source ../completion.bash\n"
+                     "unset HISTFILE\n"
+                     "pkigen() { printf '%s\\n' \"$@\" > ../typed; }\n");
+  const std::filesystem::path work = dir.path() / "work";
+  std::filesystem::create_directories(work / "somedir");
+  testing::writeFile(work / "notes", "");
+
+  // The stand-in answered nothing; so does the tool for the words the script sent.
+  auto expectTheToolAnswersNothing = [&](const std::string& shell, const Case& c) {
+    EXPECT_EQ(exitOf(lines(testing::readFile(dir.file("request")))), answer(""))
+        << shell << ": " << c.typed;
+    std::filesystem::remove(dir.file("request"));
+  };
+  for (const Case& c : cases) {
+    testing::ProcessResult bash =
+        runProcess({"script", "--quiet", "--return", "--command",
+                    "INPUTRC=/dev/null bash --rcfile ../completion.rc -i", "/dev/null"},
+                   "pkigen " + c.typed + "\t\nexit\n", work);
+    ASSERT_EQ(bash.status, 0) << bash.out << bash.err;
+    EXPECT_EQ(lines(testing::readFile(dir.file("typed"))).back(), c.completed) << c.typed;
+    std::filesystem::remove(dir.file("typed"));
+    expectTheToolAnswersNothing("bash", c);
+
+    testing::ProcessResult fish =
+        runProcess({"fish", "--no-config", "-c", "source $argv[1]; complete -C $argv[2]",
+                    dir.file("completion.fish"), "pkigen " + c.typed},
+                   {}, work);
+    ASSERT_EQ(fish.status, 0) << fish.err;
+    EXPECT_EQ(fish.out, c.completed + "\n") << c.typed;
+    expectTheToolAnswersNothing("fish", c);
+  }
 }
 
 }  // namespace
