@@ -7,12 +7,13 @@
 #include <unicode/utf16.h>
 
 #include "configuration/alt_names.h"
+#include "credentials/der_reader.h"
 #include "credentials/utf8.h"
-#include "driver/tlv_reader.h"
 
 namespace pkigen::driver {
 
 using credentials::FailedReason;
+namespace der = credentials::der;
 
 namespace {
 
@@ -86,9 +87,9 @@ std::optional<std::vector<CodePoints>> altDnsNames(const credentials::Certificat
   std::vector<CodePoints> names;
   for (const credentials::ExtensionRaw& extension : certificate.certExtensions) {
     if (extension.extRawOID != configuration::oidSubjectAltName) continue;
-    const std::optional<std::vector<tlv::Element>> entries = tlv::readSequenceOf(extension.extRawContent);
+    const std::optional<std::vector<der::Element>> entries = der::readSequenceOf(extension.extRawContent);
     if (!entries) return std::nullopt;
-    for (const tlv::Element& entry : *entries) {
+    for (const der::Element& entry : *entries) {
       if (entry.tag == configuration::GeneralName::dNSNameTag) names.push_back(fromByteValues(entry.content));
     }
     break;

@@ -4,11 +4,11 @@
 
 #include "configuration/extensions.h"
 #include "credentials/der.h"
+#include "credentials/der_reader.h"
 #include "credentials/signing.h"
 #include "driver/certificate_building.h"
 #include "driver/clock.h"
 #include "driver/host_name_check.h"
-#include "driver/tlv_reader.h"
 
 namespace pkigen::driver {
 
@@ -17,6 +17,7 @@ using credentials::FailedReason;
 using credentials::SignedCertificate;
 using Reasons = std::vector<FailedReason>;
 using Kind = FailedReason::Kind;
+namespace der = credentials::der;
 
 namespace {
 
@@ -39,8 +40,8 @@ const credentials::ExtensionRaw* findExtension(const credentials::Certificate& c
 bool allowsKeyUsage(const credentials::Certificate& certificate, credentials::KeyUsageFlag flag) {
   const credentials::ExtensionRaw* extension = findExtension(certificate, configuration::oidKeyUsage);
   if (extension == nullptr) return true;
-  const std::optional<tlv::Element> bits = tlv::readSingle(extension->extRawContent);
-  if (!bits || bits->tag != credentials::der::tagBitString || bits->content.empty()) return false;
+  const std::optional<der::Element> bits = der::readSingle(extension->extRawContent);
+  if (!bits || bits->tag != der::tagBitString || bits->content.empty()) return false;
   const auto bit = static_cast<std::size_t>(flag);
   const std::size_t octet = 1 + bit / 8;  // after the unused-bits octet
   return octet < bits->content.size() && (bits->content[octet] & (0x80 >> (bit % 8))) != 0;
@@ -50,14 +51,14 @@ bool allowsKeyUsage(const credentials::Certificate& certificate, credentials::Ke
 bool allowsKeyPurpose(const credentials::Certificate& certificate, credentials::KeyPurpose purpose) {
   const credentials::ExtensionRaw* extension = findExtension(certificate, configuration::oidExtKeyUsage);
   if (extension == nullptr) return true;
-  const std::optional<std::vector<tlv::Element>> purposes = tlv::readSequenceOf(extension->extRawContent);
+  const std::optional<std::vector<der::Element>> purposes = der::readSequenceOf(extension->extRawContent);
   if (!purposes) return false;
   const credentials::Oid& oid =
       purpose == credentials::KeyPurpose::serverAuth ? configuration::oidServerAuth : configuration::oidClientAuth;
-  const credentials::Bytes wanted = credentials::der::oid(oid);
-  for (const tlv::Element& element : *purposes) {
+  const credentials::Bytes wanted = der::oid(oid);
+  for (const der::Element& element : *purposes) {
     credentials::Bytes content(element.content.begin(), element.content.end());
-    if (credentials::der::tlv(element.tag, content) == wanted) return true;
+    if (der::tlv(element.tag, content) == wanted) return true;
   }
   return false;
 }
