@@ -6,9 +6,9 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
-#include "configuration/alt_names.h"
 #include "credentials/der_reader.h"
 #include "credentials/utf8.h"
+#include "credentials/x509.h"
 
 namespace pkigen::driver {
 
@@ -86,11 +86,11 @@ bool matches(const Components& candidate, const Components& host) {
 std::optional<std::vector<CodePoints>> altDnsNames(const credentials::Certificate& certificate) {
   std::vector<CodePoints> names;
   for (const credentials::ExtensionRaw& extension : certificate.certExtensions) {
-    if (extension.extRawOID != configuration::oidSubjectAltName) continue;
+    if (extension.extRawOID != credentials::oids::subjectAltName) continue;
     const std::optional<std::vector<der::Element>> entries = der::readSequenceOf(extension.extRawContent);
     if (!entries) return std::nullopt;
     for (const der::Element& entry : *entries) {
-      if (entry.tag == configuration::GeneralName::dNSNameTag) names.push_back(fromByteValues(entry.content));
+      if (entry.tag == credentials::dNSNameTag) names.push_back(fromByteValues(entry.content));
     }
     break;
   }

@@ -2,11 +2,10 @@
 
 #include <optional>
 
-#include "configuration/extensions.h"
 #include "credentials/der.h"
 #include "credentials/der_reader.h"
 #include "credentials/signing.h"
-#include "driver/certificate_building.h"
+#include "credentials/x509.h"
 #include "driver/clock.h"
 #include "driver/host_name_check.h"
 
@@ -38,7 +37,7 @@ const credentials::ExtensionRaw* findExtension(const credentials::Certificate& c
 // A certificate without a keyUsage extension is not restricted; one whose extension cannot be
 // read allows nothing.
 bool allowsKeyUsage(const credentials::Certificate& certificate, credentials::KeyUsageFlag flag) {
-  const credentials::ExtensionRaw* extension = findExtension(certificate, configuration::oidKeyUsage);
+  const credentials::ExtensionRaw* extension = findExtension(certificate, credentials::oids::keyUsage);
   if (extension == nullptr) return true;
   const std::optional<der::Element> bits = der::readSingle(extension->extRawContent);
   if (!bits || bits->tag != der::tagBitString || bits->content.empty()) return false;
@@ -49,13 +48,11 @@ bool allowsKeyUsage(const credentials::Certificate& certificate, credentials::Ke
 
 // The same for the extended key purposes: without the extension, every purpose is allowed.
 bool allowsKeyPurpose(const credentials::Certificate& certificate, credentials::KeyPurpose purpose) {
-  const credentials::ExtensionRaw* extension = findExtension(certificate, configuration::oidExtKeyUsage);
+  const credentials::ExtensionRaw* extension = findExtension(certificate, credentials::oids::extKeyUsage);
   if (extension == nullptr) return true;
   const std::optional<std::vector<der::Element>> purposes = der::readSequenceOf(extension->extRawContent);
   if (!purposes) return false;
-  const credentials::Oid& oid =
-      purpose == credentials::KeyPurpose::serverAuth ? configuration::oidServerAuth : configuration::oidClientAuth;
-  const credentials::Bytes wanted = der::oid(oid);
+  const credentials::Bytes wanted = der::oid(credentials::keyPurposeOid(purpose));
   for (const der::Element& element : *purposes) {
     credentials::Bytes content(element.content.begin(), element.content.end());
     if (der::tlv(element.tag, content) == wanted) return true;
@@ -69,7 +66,7 @@ Reasons leafChecks(const credentials::Certificate& certificate, const credential
   if (checks.checkHostName) {
     for (FailedReason& r : hostNameCheck(certificate, service.hostName)) reasons.push_back(std::move(r));
   }
-  if (checks.checkLeafVersion3 && certificate.certVersion != x509Version3) reasons.push_back(reason(Kind::LeafNotV3));
+  if (checks.checkLeafVersion3 && certificate.certVersion != credentials::x509Version3) reasons.push_back(reason(Kind::LeafNotV3));
   for (credentials::KeyUsageFlag flag : checks.requiredLeafKeyUsages) {
     if (!allowsKeyUsage(certificate, flag)) {
       reasons.push_back(reason(Kind::LeafKeyUsageNotAllowed));
