@@ -126,8 +126,6 @@ CertificateStore caCertificateStore(const SignedCertificate& caCertificate) {
   return CertificateStore{{caCertificate.certificate.certSubjectDN, caCertificate}};
 }
 
-std::string validationHostName(const configuration::ServerConfiguration& server) { return server.serverAltDNS.front(); }
-
 Reasons validateLeafCertificate(const std::vector<SignedCertificate>& chain, const credentials::ValidationChecks& checks,
                                 const CertificateStore& store, const ServiceID& service) {
   if (chain.empty()) return {reason(Kind::EmptyChain)};
