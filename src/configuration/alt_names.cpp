@@ -5,6 +5,7 @@
 
 #include "credentials/der.h"
 #include "credentials/utf8.h"
+#include "credentials/x509.h"
 
 namespace pkigen::configuration {
 
@@ -158,14 +159,14 @@ GeneralName altNameFor(std::u32string_view entry) {
 }
 
 Bytes encodeDERGeneralName(const GeneralName& name) {
-  return der::tlv(name.kind == GeneralName::Kind::dNSName ? GeneralName::dNSNameTag : GeneralName::iPAddressTag,
+  return der::tlv(name.kind == GeneralName::Kind::dNSName ? credentials::dNSNameTag : credentials::iPAddressTag,
                   name.bytes);
 }
 
 credentials::ExtensionRaw subjectAltNames(const std::vector<std::string>& serverAltDNS) {
   std::vector<Bytes> names;
   for (const std::string& entry : serverAltDNS) names.push_back(encodeDERGeneralName(altNameFor(credentials::decodeUtf8(entry))));
-  return {oidSubjectAltName, false, der::seq(names)};
+  return {credentials::oids::subjectAltName, false, der::seq(names)};
 }
 
 }  // namespace pkigen::configuration

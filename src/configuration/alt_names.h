@@ -14,8 +14,6 @@
 // one, otherwise a DNS name.
 namespace pkigen::configuration {
 
-inline const credentials::Oid oidSubjectAltName{2, 5, 29, 17};
-
 // A 128-bit IPv6 address in network order; an IPv4 address a.b.c.d is held as ::ffff:a.b.c.d.
 struct IpAddress {
   std::uint64_t high;
@@ -33,11 +31,6 @@ credentials::Bytes ipAddressBytes(const IpAddress& address);
 
 struct GeneralName {
   enum class Kind { dNSName, iPAddress };
-
-  // The identifier octets of the two alternatives: context-specific and primitive, [2] an
-  // IMPLICIT IA5String, [7] an IMPLICIT OCTET STRING.
-  static constexpr std::uint8_t dNSNameTag = 0x82;
-  static constexpr std::uint8_t iPAddressTag = 0x87;
 
   Kind kind;
   credentials::Bytes bytes;  // the content octets, without tag and length

@@ -4,6 +4,7 @@
 
 #include "configuration/alt_names.h"
 #include "credentials/der.h"
+#include "credentials/x509.h"
 
 namespace pkigen::configuration {
 
@@ -14,6 +15,7 @@ using credentials::DistinguishedName;
 using credentials::ExtensionRaw;
 using credentials::KeyUsageFlag;
 namespace der = credentials::der;
+namespace oids = credentials::oids;
 
 constexpr bool critical = true;
 constexpr bool notCritical = false;
@@ -56,22 +58,21 @@ Bytes keyUsageValue(const std::vector<KeyUsageFlag>& flags) {
 }
 
 ExtensionRaw caKeyUsage() {
-  return {oidKeyUsage, critical, keyUsageValue({KeyUsageFlag::keyCertSign, KeyUsageFlag::cRLSign})};
+  return {oids::keyUsage, critical, keyUsageValue({KeyUsageFlag::keyCertSign, KeyUsageFlag::cRLSign})};
 }
 
 ExtensionRaw caBasicConstraints() {
-  return {oidBasicConstraints, critical, der::seq({der::boolean(true), der::integer(caPathLength)})};
+  return {oids::basicConstraints, critical, der::seq({der::boolean(true), der::integer(caPathLength)})};
 }
 
 ExtensionRaw leafKeyUsage() {
-  return {oidKeyUsage, critical, keyUsageValue({KeyUsageFlag::digitalSignature, KeyUsageFlag::keyEncipherment})};
+  return {oids::keyUsage, critical, keyUsageValue({KeyUsageFlag::digitalSignature, KeyUsageFlag::keyEncipherment})};
 }
 
-ExtensionRaw leafBasicConstraints() { return {oidBasicConstraints, notCritical, der::seq({der::boolean(false)})}; }
+ExtensionRaw leafBasicConstraints() { return {oids::basicConstraints, notCritical, der::seq({der::boolean(false)})}; }
 
 ExtensionRaw extendedKeyUsageFor(credentials::KeyPurpose purpose) {
-  const credentials::Oid& oid = purpose == credentials::KeyPurpose::serverAuth ? oidServerAuth : oidClientAuth;
-  return {oidExtKeyUsage, notCritical, der::seq({der::oid(oid)})};
+  return {oids::extKeyUsage, notCritical, der::seq({der::oid(credentials::keyPurposeOid(purpose))})};
 }
 
 Bytes keyIdentifierInput(const DistinguishedName& name) {
@@ -88,11 +89,11 @@ Bytes nameKeyIdentifier(const DistinguishedName& name) {
 }
 
 ExtensionRaw subjectKeyIdentifierFor(const DistinguishedName& subject) {
-  return {oidSubjectKeyIdentifier, notCritical, der::octetString(nameKeyIdentifier(subject))};
+  return {oids::subjectKeyIdentifier, notCritical, der::octetString(nameKeyIdentifier(subject))};
 }
 
 ExtensionRaw authorityKeyIdentifierFor(const DistinguishedName& caName) {
-  return {oidAuthorityKeyIdentifier, notCritical,
+  return {oids::authorityKeyIdentifier, notCritical,
           der::seq({der::contextPrimitive(keyIdentifierTag, nameKeyIdentifier(caName))})};
 }
 

@@ -5,20 +5,12 @@
 
 #include "credentials/bytes.h"
 #include "credentials/certificate.h"
-#include "credentials/key_usage.h"
+#include "credentials/x509.h"
 
 // The extensions of each kind of certificate, byte for byte. Nothing here depends on a key, a
 // clock or a random number: the key identifiers come from names, so two runs with the same
 // configuration give identical extensions.
 namespace pkigen::configuration {
-
-inline const credentials::Oid oidSubjectKeyIdentifier{2, 5, 29, 14};
-inline const credentials::Oid oidKeyUsage{2, 5, 29, 15};
-inline const credentials::Oid oidBasicConstraints{2, 5, 29, 19};
-inline const credentials::Oid oidAuthorityKeyIdentifier{2, 5, 29, 35};
-inline const credentials::Oid oidExtKeyUsage{2, 5, 29, 37};
-inline const credentials::Oid oidServerAuth{1, 3, 6, 1, 5, 5, 7, 3, 1};
-inline const credentials::Oid oidClientAuth{1, 3, 6, 1, 5, 5, 7, 3, 2};
 
 // Always the 9-bit form 03 03 07 xx xx, whatever flags are set (not the canonical DER).
 credentials::Bytes keyUsageValue(const std::vector<credentials::KeyUsageFlag>& flags);

@@ -1,5 +1,8 @@
 #include "credentials/certificate.h"
 
+#include "credentials/der.h"
+#include "credentials/x509.h"
+
 namespace pkigen::credentials {
 
 namespace {

@@ -10,19 +10,10 @@
 
 #include "credentials/bytes.h"
 #include "credentials/date_time.h"
-#include "credentials/der.h"
 #include "credentials/rsa_keys.h"
+#include "credentials/x509.h"
 
 namespace pkigen::credentials {
-
-using Oid = der::Oid;
-
-namespace oids {
-inline const Oid organizationName{2, 5, 4, 10};
-inline const Oid commonName{2, 5, 4, 3};
-inline const Oid sha256WithRSAEncryption{1, 2, 840, 113549, 1, 1, 11};
-inline const Oid rsaEncryption{1, 2, 840, 113549, 1, 1, 1};
-}  // namespace oids
 
 // One attribute of a name; every value of this system is a UTF8String holding UTF-8 text.
 struct NameAttribute {

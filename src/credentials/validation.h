@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "credentials/date_time.h"
-#include "credentials/key_usage.h"
+#include "credentials/x509.h"
 
 // The vocabulary of certificate validation that the configuration and the driver share.
 namespace pkigen::credentials {

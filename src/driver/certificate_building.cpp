@@ -4,6 +4,7 @@
 
 #include "credentials/failures.h"
 #include "credentials/signing.h"
+#include "credentials/x509.h"
 
 namespace pkigen::driver {
 
@@ -90,7 +91,7 @@ std::pair<credentials::PrivateKey, credentials::SignedCertificate> genCertificat
   const credentials::RSAKeyPair keyPair = description.descKeyPair();
   const DateTime now = currentDateTime(readClock());
   const credentials::Certificate certificate{
-      x509Version3,
+      credentials::x509Version3,
       mpz_class(static_cast<long>(description.descSerial)),
       credentials::signAlgRSA256,
       description.descIssuerDN,

@@ -12,9 +12,6 @@
 
 namespace pkigen::driver {
 
-// Certificates of this system are X.509 version 3, whose version field holds 2.
-inline constexpr std::int64_t x509Version3 = 2;
-
 // The UTC date and time of day of a clock reading, its nanoseconds kept.
 credentials::DateTime currentDateTime(const ClockReading& reading);
 

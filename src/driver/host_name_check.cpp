@@ -6,13 +6,14 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
-#include "configuration/alt_names.h"
+#include "credentials/der_reader.h"
 #include "credentials/utf8.h"
-#include "driver/tlv_reader.h"
+#include "credentials/x509.h"
 
 namespace pkigen::driver {
 
 using credentials::FailedReason;
+namespace der = credentials::der;
 
 namespace {
 
@@ -85,11 +86,11 @@ bool matches(const Components& candidate, const Components& host) {
 std::optional<std::vector<CodePoints>> altDnsNames(const credentials::Certificate& certificate) {
   std::vector<CodePoints> names;
   for (const credentials::ExtensionRaw& extension : certificate.certExtensions) {
-    if (extension.extRawOID != configuration::oidSubjectAltName) continue;
-    const std::optional<std::vector<tlv::Element>> entries = tlv::readSequenceOf(extension.extRawContent);
+    if (extension.extRawOID != credentials::oids::subjectAltName) continue;
+    const std::optional<std::vector<der::Element>> entries = der::readSequenceOf(extension.extRawContent);
     if (!entries) return std::nullopt;
-    for (const tlv::Element& entry : *entries) {
-      if (entry.tag == configuration::GeneralName::dNSNameTag) names.push_back(fromByteValues(entry.content));
+    for (const der::Element& entry : *entries) {
+      if (entry.tag == credentials::dNSNameTag) names.push_back(fromByteValues(entry.content));
     }
     break;
   }

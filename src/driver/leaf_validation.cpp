@@ -2,13 +2,12 @@
 
 #include <optional>
 
-#include "configuration/extensions.h"
 #include "credentials/der.h"
+#include "credentials/der_reader.h"
 #include "credentials/signing.h"
-#include "driver/certificate_building.h"
+#include "credentials/x509.h"
 #include "driver/clock.h"
 #include "driver/host_name_check.h"
-#include "driver/tlv_reader.h"
 
 namespace pkigen::driver {
 
@@ -17,6 +16,7 @@ using credentials::FailedReason;
 using credentials::SignedCertificate;
 using Reasons = std::vector<FailedReason>;
 using Kind = FailedReason::Kind;
+namespace der = credentials::der;
 
 namespace {
 
@@ -37,10 +37,10 @@ const credentials::ExtensionRaw* findExtension(const credentials::Certificate& c
 // A certificate without a keyUsage extension is not restricted; one whose extension cannot be
 // read allows nothing.
 bool allowsKeyUsage(const credentials::Certificate& certificate, credentials::KeyUsageFlag flag) {
-  const credentials::ExtensionRaw* extension = findExtension(certificate, configuration::oidKeyUsage);
+  const credentials::ExtensionRaw* extension = findExtension(certificate, credentials::oids::keyUsage);
   if (extension == nullptr) return true;
-  const std::optional<tlv::Element> bits = tlv::readSingle(extension->extRawContent);
-  if (!bits || bits->tag != credentials::der::tagBitString || bits->content.empty()) return false;
+  const std::optional<der::Element> bits = der::readSingle(extension->extRawContent);
+  if (!bits || bits->tag != der::tagBitString || bits->content.empty()) return false;
   const auto bit = static_cast<std::size_t>(flag);
   const std::size_t octet = 1 + bit / 8;  // after the unused-bits octet
   return octet < bits->content.size() && (bits->content[octet] & (0x80 >> (bit % 8))) != 0;
@@ -48,16 +48,14 @@ bool allowsKeyUsage(const credentials::Certificate& certificate, credentials::Ke
 
 // The same for the extended key purposes: without the extension, every purpose is allowed.
 bool allowsKeyPurpose(const credentials::Certificate& certificate, credentials::KeyPurpose purpose) {
-  const credentials::ExtensionRaw* extension = findExtension(certificate, configuration::oidExtKeyUsage);
+  const credentials::ExtensionRaw* extension = findExtension(certificate, credentials::oids::extKeyUsage);
   if (extension == nullptr) return true;
-  const std::optional<std::vector<tlv::Element>> purposes = tlv::readSequenceOf(extension->extRawContent);
+  const std::optional<std::vector<der::Element>> purposes = der::readSequenceOf(extension->extRawContent);
   if (!purposes) return false;
-  const credentials::Oid& oid =
-      purpose == credentials::KeyPurpose::serverAuth ? configuration::oidServerAuth : configuration::oidClientAuth;
-  const credentials::Bytes wanted = credentials::der::oid(oid);
-  for (const tlv::Element& element : *purposes) {
+  const credentials::Bytes wanted = der::oid(credentials::keyPurposeOid(purpose));
+  for (const der::Element& element : *purposes) {
     credentials::Bytes content(element.content.begin(), element.content.end());
-    if (credentials::der::tlv(element.tag, content) == wanted) return true;
+    if (der::tlv(element.tag, content) == wanted) return true;
   }
   return false;
 }
@@ -68,7 +66,7 @@ Reasons leafChecks(const credentials::Certificate& certificate, const credential
   if (checks.checkHostName) {
     for (FailedReason& r : hostNameCheck(certificate, service.hostName)) reasons.push_back(std::move(r));
   }
-  if (checks.checkLeafVersion3 && certificate.certVersion != x509Version3) reasons.push_back(reason(Kind::LeafNotV3));
+  if (checks.checkLeafVersion3 && certificate.certVersion != credentials::x509Version3) reasons.push_back(reason(Kind::LeafNotV3));
   for (credentials::KeyUsageFlag flag : checks.requiredLeafKeyUsages) {
     if (!allowsKeyUsage(certificate, flag)) {
       reasons.push_back(reason(Kind::LeafKeyUsageNotAllowed));
@@ -127,8 +125,6 @@ DateTime validationTime(const credentials::ValidationChecks& checks) {
 CertificateStore caCertificateStore(const SignedCertificate& caCertificate) {
   return CertificateStore{{caCertificate.certificate.certSubjectDN, caCertificate}};
 }
-
-std::string validationHostName(const configuration::ServerConfiguration& server) { return server.serverAltDNS.front(); }
 
 Reasons validateLeafCertificate(const std::vector<SignedCertificate>& chain, const credentials::ValidationChecks& checks,
                                 const CertificateStore& store, const ServiceID& service) {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "configuration/tls_configuration.h"
 #include "credentials/bytes.h"
 #include "credentials/certificate.h"
 #include "credentials/validation.h"
@@ -25,9 +24,6 @@ struct ServiceID {
 };
 
 inline const credentials::Bytes emptyServiceSuffix{};
-
-// The host name every leaf is validated for: the server's first altDNS entry, as written.
-std::string validationHostName(const configuration::ServerConfiguration& server);
 
 // Validates chain[0] against the trust store as a TLS peer would; yields the reasons it fails,
 // none when it is valid. In order: host name (checkHostName), version (checkLeafVersion3),

@@ -23,6 +23,8 @@ std::string outputBasePath(const std::string& directory, const std::string& base
   return directory + "/" + baseName;
 }
 
+std::string validationHostName(const configuration::ServerConfiguration& server) { return server.serverAltDNS.front(); }
+
 void run(const Command& command) {
   const configuration::TLSConfiguration configuration =
       configuration::decodeConfigFile(command.configurationKey, command.configurationFile);

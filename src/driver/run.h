@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "configuration/tls_configuration.h"
 #include "driver/command_line.h"
 
 namespace pkigen::driver {
@@ -10,6 +11,9 @@ namespace pkigen::driver {
 // The path of a credential's files without extension: the directory joined with the base
 // name by "/", except after an empty directory or one that already ends with "/".
 std::string outputBasePath(const std::string& directory, const std::string& baseName);
+
+// The host name every leaf is validated for: the server's first altDNS entry, as written.
+std::string validationHostName(const configuration::ServerConfiguration& server);
 
 // The run after the command line: load the configuration, make the CA, then make, validate and
 // write every leaf, strictly in that order. Raises the first failure.

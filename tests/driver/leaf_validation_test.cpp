@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "configuration/descriptions.h"
+#include "configuration/tls_configuration.h"
 #include "credentials/pem.h"
 #include "driver/certificate_building.h"
 #include "driver/clock.h"
+#include "driver/run.h"
 #include "test_keys.h"
 #include "test_support.h"
 

@@ -1,8 +1,8 @@
-#include "driver/tlv_reader.h"
+#include "credentials/der_reader.h"
 
 #include "credentials/der.h"
 
-namespace pkigen::driver::tlv {
+namespace pkigen::credentials::der {
 
 namespace {
 
@@ -42,7 +42,7 @@ std::optional<Element> readSingle(std::span<const std::uint8_t> bytes) {
 
 std::optional<std::vector<Element>> readSequenceOf(std::span<const std::uint8_t> bytes) {
   const std::optional<Element> sequence = readSingle(bytes);
-  if (!sequence || sequence->tag != credentials::der::tagSequence) return std::nullopt;
+  if (!sequence || sequence->tag != tagSequence) return std::nullopt;
   std::vector<Element> elements;
   for (std::span<const std::uint8_t> rest = sequence->content; !rest.empty();) {
     std::optional<Element> element = readNext(rest);
@@ -52,4 +52,4 @@ std::optional<std::vector<Element>> readSequenceOf(std::span<const std::uint8_t>
   return elements;
 }
 
-}  // namespace pkigen::driver::tlv
+}  // namespace pkigen::credentials::der

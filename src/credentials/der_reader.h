@@ -8,7 +8,7 @@
 #include "credentials/bytes.h"
 
 // Just enough DER reading to look inside the extension values of a certificate.
-namespace pkigen::driver::tlv {
+namespace pkigen::credentials::der {
 
 struct Element {
   std::uint8_t tag;                        // the identifier octet
@@ -22,4 +22,4 @@ std::optional<Element> readSingle(std::span<const std::uint8_t> bytes);
 // The elements of a SEQUENCE that makes up the whole of bytes, in order; nullopt when malformed.
 std::optional<std::vector<Element>> readSequenceOf(std::span<const std::uint8_t> bytes);
 
-}  // namespace pkigen::driver::tlv
+}  // namespace pkigen::credentials::der

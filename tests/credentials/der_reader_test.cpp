@@ -1,19 +1,18 @@
-#include "driver/tlv_reader.h"
+#include "credentials/der_reader.h"
 
 #include <gtest/gtest.h>
 
 #include "test_support.h"
 
-namespace pkigen::driver {
+namespace pkigen::credentials {
 namespace {
 
-using credentials::Bytes;
 using testing::fromHex;
 using testing::toHex;
 
-std::string contentOf(const tlv::Element& element) { return toHex(Bytes(element.content.begin(), element.content.end())); }
+std::string contentOf(const der::Element& element) { return toHex(Bytes(element.content.begin(), element.content.end())); }
 
-TEST(TlvReader, ReadsOneWholeElement) {
+TEST(DerReader, ReadsOneWholeElement) {
   struct Case { const char* bytes; std::uint8_t tag; const char* content; };
   const Case cases[] = {
       {"04 00", 0x04, ""},
@@ -23,14 +22,14 @@ TEST(TlvReader, ReadsOneWholeElement) {
   };
   for (const Case& c : cases) {
     const Bytes bytes = fromHex(c.bytes);
-    const std::optional<tlv::Element> element = tlv::readSingle(bytes);
+    const std::optional<der::Element> element = der::readSingle(bytes);
     ASSERT_TRUE(element.has_value()) << c.bytes;
     EXPECT_EQ(element->tag, c.tag) << c.bytes;
     EXPECT_EQ(contentOf(*element), c.content) << c.bytes;
   }
 }
 
-TEST(TlvReader, RefusesAnythingButOneWholeElement) {
+TEST(DerReader, RefusesAnythingButOneWholeElement) {
   const char* const refused[] = {
       "",
       "04",                 // no length
@@ -44,13 +43,13 @@ TEST(TlvReader, RefusesAnythingButOneWholeElement) {
   };
   for (const char* bytes : refused) {
     const Bytes input = fromHex(bytes);
-    EXPECT_FALSE(tlv::readSingle(input).has_value()) << bytes;
+    EXPECT_FALSE(der::readSingle(input).has_value()) << bytes;
   }
 }
 
-TEST(TlvReader, ReadsTheElementsOfASequence) {
+TEST(DerReader, ReadsTheElementsOfASequence) {
   const Bytes bytes = fromHex("30 09 82 01 61 87 04 0A 00 00 01");
-  const std::optional<std::vector<tlv::Element>> elements = tlv::readSequenceOf(bytes);
+  const std::optional<std::vector<der::Element>> elements = der::readSequenceOf(bytes);
   ASSERT_TRUE(elements.has_value());
   ASSERT_EQ(elements->size(), 2u);
   EXPECT_EQ((*elements)[0].tag, 0x82);
@@ -59,7 +58,7 @@ TEST(TlvReader, ReadsTheElementsOfASequence) {
   EXPECT_EQ(contentOf((*elements)[1]), "0A 00 00 01");
 
   const Bytes empty = fromHex("30 00");
-  EXPECT_EQ(tlv::readSequenceOf(empty).value().size(), 0u);
+  EXPECT_EQ(der::readSequenceOf(empty).value().size(), 0u);
 
   const char* const refused[] = {
       "31 03 82 01 61",  // a SET, not a SEQUENCE
@@ -69,9 +68,9 @@ TEST(TlvReader, ReadsTheElementsOfASequence) {
   };
   for (const char* text : refused) {
     const Bytes input = fromHex(text);
-    EXPECT_FALSE(tlv::readSequenceOf(input).has_value()) << text;
+    EXPECT_FALSE(der::readSequenceOf(input).has_value()) << text;
   }
 }
 
 }  // namespace
-}  // namespace pkigen::driver
+}  // namespace pkigen::credentials
