@@ -7,10 +7,13 @@
 
 namespace pkigen::configuration {
 
-// libyaml's scanner spends time in proportion to the depth of flow nesting on every token, so
-// deep nesting turns a file of a few megabytes into minutes of parsing. No configuration needs
-// more than a handful of levels; past this many the file is refused before that cost builds up.
-inline constexpr std::size_t maxNestingDepth = 128;
+// Files nesting collections deeper than this are refused. libyaml's scanner looks over every open
+// flow level on each token it reads, so a file costs its size times its flow depth, and one that
+// only opens brackets costs the square of its depth: 100,000 levels of "{a: " take over a minute.
+// No configuration comes near a thousand levels, and at a thousand a file of any depth is refused
+// within a few milliseconds, while a file nested to the limit throughout reads at about a
+// megabyte a second (bench/nesting_bench times both).
+inline constexpr std::size_t maxNestingDepth = 1000;
 
 // The value of the one YAML document in the file at path (null for a file without any), read
 // whole with libyaml's event parser: plain scalars typed (see scalarValue), keys never typed,
