@@ -26,11 +26,6 @@ using credentials::quotedLiteral;
 constexpr const char* stringTag = "tag:yaml.org,2002:str";
 constexpr std::string_view mergeKey = "<<";
 
-// libyaml's scanner spends time in proportion to the depth of flow nesting on every token, so
-// deep nesting turns a file of a few megabytes into minutes of parsing. No configuration needs
-// more than a handful of levels; past this many the file is refused before that cost builds up.
-constexpr std::size_t maxNestingDepth = 128;
-
 [[noreturn]] void fail(const std::string& text) { throw credentials::UserError(text); }
 
 std::string yamlExceptionText(const std::string& text) {

@@ -59,8 +59,10 @@ TEST(DecodeConfigFile, KeysAreNotTypedAndTheLaterOfTwoWins) {
 }
 
 TEST(DecodeConfigFile, OnlyTheSelectedConfigurationIsDecoded) {
-  // The other configuration misses fields and is not even a mapping of the right shape.
-  const std::string yaml = config("test", "{ca: {}}") + "prod: [1, 2]\n" + config("dev");
+  // The other configuration misses fields and is not even a mapping of the right shape; the
+  // notes nest as deep as the file may, below the top-level mapping.
+  const std::string notes = "notes: " + std::string(maxNestingDepth - 1, '[') + std::string(maxNestingDepth - 1, ']');
+  const std::string yaml = config("test", "{ca: {}}") + "prod: [1, 2]\n" + notes + "\n" + config("dev");
   EXPECT_EQ(decodeText(yaml).tlsServer.serverAltDNS, std::vector<std::string>{"localhost"});
   EXPECT_EQ(decodeFailure(yaml, "test"), "Error in $.ca: key \"organization\" not present");
 }

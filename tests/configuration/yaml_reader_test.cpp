@@ -280,17 +280,17 @@ TEST(YamlReaderRobustness, ALongChainOfMergesCostsLittleMoreThanItsText) {
   EXPECT_EQ(describeMember(member(value, "m10"), "k11"), "absent");
 }
 
-std::string nested(int depth, std::string_view open, std::string_view close) {
+std::string nested(std::size_t depth, std::string_view open, std::string_view close) {
   std::string text;
-  for (int i = 0; i < depth; ++i) text += open;
-  for (int i = 0; i < depth; ++i) text += close;
+  for (std::size_t i = 0; i < depth; ++i) text += open;
+  for (std::size_t i = 0; i < depth; ++i) text += close;
   return text + "\n";
 }
 
 TEST(YamlReaderRobustness, NestingUpToTheLimitLoads) {
-  for (const auto& [open, close] : {std::pair{"[", "]"}, std::pair{"{a: ", "}"}}) {
-    const ConfigValue value = readYamlText(nested(128, open, close));
-    int levels = 0;
+  for (const auto& [open, close] : {std::pair{"[", "]"}, std::pair{"{a: ", "}"}, std::pair{"- ", ""}}) {
+    const ConfigValue value = readYamlText(nested(maxNestingDepth, open, close));
+    std::size_t levels = 0;
     for (ConfigValue inner = value; inner.kind() != ValueKind::Null; ++levels) {
       if (inner.kind() == ValueKind::Array) {
         inner = inner.asSequence().empty() ? ConfigValue() : inner.asSequence().front();
@@ -298,18 +298,23 @@ TEST(YamlReaderRobustness, NestingUpToTheLimitLoads) {
         inner = *inner.asMapping().find("a");
       }
     }
-    EXPECT_EQ(levels, 128) << open;
+    EXPECT_EQ(levels, maxNestingDepth) << open;
   }
 }
 
 TEST(YamlReaderRobustness, DeeperNestingFailsAtOnce) {
-  const std::string message = "OtherParseException collections nested deeper than 128 levels";
-  EXPECT_EQ(readFailure(nested(129, "[", "]")), message);
-  EXPECT_EQ(readFailure("a:\n" + nested(128, "- ", "")), message);
-  // libyaml's own cost grows with the square of the depth: 100000 levels would take a minute.
+  const std::string message = "OtherParseException collections nested deeper than 1000 levels";
+  EXPECT_EQ(readFailure(nested(maxNestingDepth + 1, "[", "]")), message);
+  EXPECT_EQ(readFailure(nested(maxNestingDepth + 1, "{a: ", "}")), message);
+  EXPECT_EQ(readFailure("a:\n" + nested(maxNestingDepth, "- ", "")), message);
+  // libyaml's own cost grows with the square of the flow depth: 100000 levels of "{a: " would
+  // take over a minute, 200000 four times that.
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(readFailure(nested(100000, "[", "]")), message);
-  EXPECT_EQ(readFailure(nested(100000, "{a: ", "}")), message);
+  for (const std::size_t depth : {100000, 200000}) {
+    EXPECT_EQ(readFailure(nested(depth, "[", "]")), message) << depth;
+    EXPECT_EQ(readFailure(nested(depth, "{a: ", "}")), message) << depth;
+    EXPECT_EQ(readFailure(nested(depth, "- ", "")), message) << depth;
+  }
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0 * pkigen::testing::timeBoundScale);
 }
 
