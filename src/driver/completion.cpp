@@ -116,18 +116,21 @@ bool isCompletionRequest(const std::vector<std::string>& args) {
   return named && named->option;
 }
 
-std::variant<std::string, CompletionError> answerCompletion(const std::vector<Option>& options,
-                                                            const std::vector<std::string>& args,
-                                                            std::string_view programName) {
+ParseExit answerCompletion(const std::vector<Option>& options, const Settings& settings,
+                           const std::vector<std::string>& args, std::string_view programName) {
+  auto failure = [&](const std::string& message) {
+    return usageFailure(options, settings, programName, message);
+  };
+  auto answer = [](const std::string& text) { return ParseExit{Stream::standardOutput, 0, text}; };
   const std::vector<Option> hidden = hiddenOptions();
   CompletionRequest request;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::optional<OptionWord> named = optionWord(hidden, arg);
-    if (!named) return CompletionError{"Invalid argument `" + arg + "'"};
+    if (!named) return failure("Invalid argument `" + arg + "'");
     // The protocol has long names only, and its one switch takes no "=value".
     if (!named->option || (!takesValue(hidden[*named->option]) && named->attached)) {
-      return CompletionError{"Invalid option `" + arg + "'"};
+      return failure("Invalid option `" + arg + "'");
     }
     const std::string& name = hidden[*named->option].longName;
     if (name == enrichedOption) {
@@ -135,21 +138,21 @@ std::variant<std::string, CompletionError> answerCompletion(const std::vector<Op
       continue;
     }
     const std::optional<std::string> found = optionValue(*named, args, i);
-    if (!found) return CompletionError{expectsArgumentMessage(*named)};
+    if (!found) return failure(expectsArgumentMessage(*named));
     const std::string& value = *found;
-    if (name == bashScriptOption) return bashCompletionScript(value, programName);
-    if (name == zshScriptOption) return zshCompletionScript(value, programName);
-    if (name == fishScriptOption) return fishCompletionScript(value, programName);
+    if (name == bashScriptOption) return answer(bashCompletionScript(value, programName));
+    if (name == zshScriptOption) return answer(zshCompletionScript(value, programName));
+    if (name == fishScriptOption) return answer(fishCompletionScript(value, programName));
     if (name == wordOption) {
       request.words.push_back(value);
       continue;
     }
     std::optional<std::size_t> n = number(value);
-    if (!n) return CompletionError{"Invalid argument `" + value + "'"};
+    if (!n) return failure("Invalid argument `" + value + "'");
     if (name == indexOption) request.index = n;
     if (name == optionDescriptionLengthOption) request.descriptionLength = n;
   }
-  return completionCandidates(options, request);
+  return answer(completionCandidates(withHelp(options), request));
 }
 
 std::string completionCandidates(const std::vector<Option>& options,

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "driver/options.h"
@@ -26,15 +25,11 @@ struct CompletionRequest {
 // of the protocol, which are read nowhere else.
 bool isCompletionRequest(const std::vector<std::string>& args);
 
-struct CompletionError {
-  std::string message;  // the first line of the error text
-};
-
-// The text that answers a completion request (a script, or candidates), or its first error.
-// `options` includes the help switch.
-std::variant<std::string, CompletionError> answerCompletion(const std::vector<Option>& options,
-                                                            const std::vector<std::string>& args,
-                                                            std::string_view programName);
+// The end of a completion request: the text that answers it (a script, or candidates) on
+// standard output, or its first error as the parser reports a bad command line. `options` and
+// `settings` are those the ordinary arguments are read with; the help switch is added here.
+ParseExit answerCompletion(const std::vector<Option>& options, const Settings& settings,
+                           const std::vector<std::string>& args, std::string_view programName);
 
 // The names of the options not yet given before the word under the cursor that begin with
 // that word, one a line. Nothing when that word is an option's value or follows "--", so that

@@ -49,6 +49,9 @@ std::string expectsArgumentMessage(const OptionWord& named);
 // Options whose metavariable is empty are switches: they take no value.
 inline bool takesValue(const Option& option) { return !option.metavariable.empty(); }
 
+// The table as the arguments are read against it: the given options, then the help switch.
+std::vector<Option> withHelp(const std::vector<Option>& options);
+
 // "-k" then "--configuration-key": the names an option can be typed as, short name first.
 std::vector<std::string> namesOf(const Option& option);
 
@@ -88,6 +91,11 @@ struct ParseExit {
 
   bool operator==(const ParseExit&) const = default;
 };
+
+// The end of a parse on a bad command line: the error text, a blank line and the usage block on
+// standard error, with the settings' failure status. errorText has no final newline.
+ParseExit usageFailure(const std::vector<Option>& options, const Settings& settings,
+                       std::string_view programName, const std::string& errorText);
 
 // Reads the arguments (without the program name). programName is shown as it is given.
 std::variant<Values, ParseExit> readArguments(const std::vector<Option>& options,
