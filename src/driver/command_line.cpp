@@ -1,5 +1,7 @@
 #include "driver/command_line.h"
 
+#include "driver/completion.h"
+
 namespace pkigen::driver {
 
 options::Parser<Command> commandParser() {
@@ -48,7 +50,13 @@ std::string programName(std::string_view invokedAs) {
 
 std::variant<Command, options::ParseExit> parseCommandLine(const std::vector<std::string>& args,
                                                            std::string_view invokedAs) {
-  return options::parse(commandParserInfo(), args, programName(invokedAs));
+  const options::ParserInfo<Command> info = commandParserInfo();
+  const std::string name = programName(invokedAs);
+  // The ordinary parse knows nothing of the hidden options of completion requests.
+  if (completion::isCompletionRequest(args)) {
+    return completion::answerCompletion(info.parser.options, info.settings, args, name);
+  }
+  return options::parse(info, args, name);
 }
 
 }  // namespace pkigen::driver

@@ -3,7 +3,20 @@
 #include <charconv>
 #include <map>
 
-namespace pkigen::driver::options {
+namespace pkigen::driver::completion {
+
+using options::expectsArgumentMessage;
+using options::namesOf;
+using options::Option;
+using options::optionValue;
+using options::OptionWord;
+using options::optionWord;
+using options::ParseExit;
+using options::Settings;
+using options::Stream;
+using options::takesValue;
+using options::usageFailure;
+using options::withHelp;
 
 namespace {
 
@@ -271,4 +284,4 @@ complete --command @QUOTED_PROGRAM@ --no-files --arguments '(@FUNCTION@)'
                  {"PROGRAM", std::string(programName)}});
 }
 
-}  // namespace pkigen::driver::options
+}  // namespace pkigen::driver::completion

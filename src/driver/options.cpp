@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "configuration/locale_text.h"
-#include "driver/completion.h"
 
 namespace pkigen::driver::options {
 
@@ -267,7 +266,6 @@ std::variant<Values, ParseExit> readArguments(const std::vector<Option>& options
                                               const Settings& settings,
                                               const std::vector<std::string>& args,
                                               std::string_view programName) {
-  if (isCompletionRequest(args)) return answerCompletion(options, settings, args, programName);
   return Reader(options, settings, programName).read(args);
 }
 

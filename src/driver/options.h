@@ -83,7 +83,7 @@ struct ParserInfo {
 
 enum class Stream { standardOutput, standardError };
 
-// The end of a parse that yields no values: a help screen, a completion answer or an error.
+// The end of a parse that yields no values, such as a help screen or an error.
 struct ParseExit {
   Stream stream;
   int status;
