@@ -60,13 +60,6 @@ using Values = std::map<std::string, std::string, std::less<>>;
 
 std::optional<std::string> valueOf(const Values& values, std::string_view longName);
 
-// An option table and what it yields from the values read.
-template <typename T>
-struct Parser {
-  std::vector<Option> options;
-  std::function<T(const Values&)> build;
-};
-
 // The texts and settings around an option table.
 struct Settings {
   std::string header;
@@ -75,9 +68,9 @@ struct Settings {
   int failureStatus;  // exit status after a bad command line
 };
 
-template <typename T>
+// An option table and the settings it is read with.
 struct ParserInfo {
-  Parser<T> parser;
+  std::vector<Option> options;
   Settings settings;
 };
 
@@ -102,14 +95,6 @@ std::variant<Values, ParseExit> readArguments(const std::vector<Option>& options
                                               const Settings& settings,
                                               const std::vector<std::string>& args,
                                               std::string_view programName);
-
-template <typename T>
-std::variant<T, ParseExit> parse(const ParserInfo<T>& info, const std::vector<std::string>& args,
-                                 std::string_view programName) {
-  auto read = readArguments(info.parser.options, info.settings, args, programName);
-  if (auto* exit = std::get_if<ParseExit>(&read)) return *exit;
-  return info.parser.build(std::get<Values>(read));
-}
 
 // "Usage: <program> <items>", wrapped; no final newline.
 std::string usageLine(const std::vector<Option>& options, const Settings& settings,
