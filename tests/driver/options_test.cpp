@@ -100,6 +100,18 @@ TEST(Options, MissingWrapsToTheFirstColumnAndUsesTheFailureStatus) {
                                                      "  seven eight nine ten.\n"}));
 }
 
+TEST(Options, UsageFailureIsTheErrorTextABlankLineAndTheUsageBlock) {
+  const std::vector<Option> table = {Option{"alpha", std::nullopt, "A", true, "first"}};
+  EXPECT_EQ(usageFailure(table, narrowSettings, "prog", "First line\nsecond line"),
+            (ParseExit{Stream::standardError, 3,
+                       "First line\n"
+                       "second line\n"
+                       "\n"
+                       "Usage: prog --alpha A\n"
+                       "  One two three four five six\n"
+                       "  seven eight nine ten.\n"}));
+}
+
 TEST(Options, ValuesByLongName) {
   const std::vector<Option> table = {
       Option{"alpha", 'a', "A", true, "first"},
