@@ -1,35 +1,35 @@
 #include "driver/command_line.h"
 
+#include "driver/completion.h"
+
 namespace pkigen::driver {
 
-options::Parser<Command> commandParser() {
+std::vector<options::Option> commandParser() {
   using options::Option;
   return {
-      {
-          Option{"server-out-dir", std::nullopt, "FILEPATH", true,
-                 "Output directory for Server certificate & private key"},
-          Option{"clients-out-dir", std::nullopt, "FILEPATH", true,
-                 "Output directory for Client certificate(s) & private key"},
-          Option{"ca-out-dir", std::nullopt, "FILEPATH", false,
-                 "Optional, output directory for the CA certificate & private key"},
-          Option{"configuration-key", 'k', "KEY", true,
-                 "Configuration key within the config file (e.g. 'dev' or 'test')"},
-          Option{"configuration-file", 'c', "FILEPATH", true,
-                 "Configuration file describing the PKI"},
-      },
-      [](const options::Values& values) {
-        return Command{
-            configuration::DirConfiguration{values.find("server-out-dir")->second,
-                                            values.find("clients-out-dir")->second,
-                                            options::valueOf(values, "ca-out-dir")},
-            values.find("configuration-key")->second,
-            values.find("configuration-file")->second,
-        };
-      },
+      Option{"server-out-dir", std::nullopt, "FILEPATH", true,
+             "Output directory for Server certificate & private key"},
+      Option{"clients-out-dir", std::nullopt, "FILEPATH", true,
+             "Output directory for Client certificate(s) & private key"},
+      Option{"ca-out-dir", std::nullopt, "FILEPATH", false,
+             "Optional, output directory for the CA certificate & private key"},
+      Option{"configuration-key", 'k', "KEY", true,
+             "Configuration key within the config file (e.g. 'dev' or 'test')"},
+      Option{"configuration-file", 'c', "FILEPATH", true, "Configuration file describing the PKI"},
   };
 }
 
-options::ParserInfo<Command> commandParserInfo() {
+Command commandFrom(const options::Values& values) {
+  return Command{
+      configuration::DirConfiguration{values.find("server-out-dir")->second,
+                                      values.find("clients-out-dir")->second,
+                                      options::valueOf(values, "ca-out-dir")},
+      values.find("configuration-key")->second,
+      values.find("configuration-file")->second,
+  };
+}
+
+options::ParserInfo commandParserInfo() {
   return {
       commandParser(),
       options::Settings{
@@ -48,7 +48,15 @@ std::string programName(std::string_view invokedAs) {
 
 std::variant<Command, options::ParseExit> parseCommandLine(const std::vector<std::string>& args,
                                                            std::string_view invokedAs) {
-  return options::parse(commandParserInfo(), args, programName(invokedAs));
+  const options::ParserInfo info = commandParserInfo();
+  const std::string name = programName(invokedAs);
+  // The ordinary parse knows nothing of the hidden options of completion requests.
+  if (completion::isCompletionRequest(args)) {
+    return completion::answerCompletion(info.options, info.settings, args, name);
+  }
+  auto read = options::readArguments(info.options, info.settings, args, name);
+  if (auto* exit = std::get_if<options::ParseExit>(&read)) return *exit;
+  return commandFrom(std::get<options::Values>(read));
 }
 
 }  // namespace pkigen::driver

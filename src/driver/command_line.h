@@ -19,11 +19,14 @@ struct Command {
   bool operator==(const Command&) const = default;
 };
 
-// The option table, in the order of the usage line and the help screen, and the Command it yields.
-options::Parser<Command> commandParser();
+// The option table, in the order of the usage line and the help screen.
+std::vector<options::Option> commandParser();
 
 // commandParser with the texts of the help screen and the settings of the parse.
-options::ParserInfo<Command> commandParserInfo();
+options::ParserInfo commandParserInfo();
+
+// The Command that the values read with commandParser yield; every required option has a value.
+Command commandFrom(const options::Values& values);
 
 // The name shown in usage lines and failure reports: the part of the invoked name after its
 // last "/" (all of it when it has none).

@@ -3,33 +3,46 @@
 #include <charconv>
 #include <map>
 
-namespace pkigen::driver::options {
+namespace pkigen::driver::completion {
+
+using options::expectsArgumentMessage;
+using options::namesOf;
+using options::Option;
+using options::optionValue;
+using options::OptionWord;
+using options::optionWord;
+using options::ParseExit;
+using options::Settings;
+using options::Stream;
+using options::takesValue;
+using options::usageFailure;
+using options::withHelp;
 
 namespace {
 
 // The hidden options of the protocol.
-constexpr std::string_view index = "bash-completion-index";
-constexpr std::string_view word = "bash-completion-word";
-constexpr std::string_view enriched = "bash-completion-enriched";
-constexpr std::string_view bashScript = "bash-completion-script";
-constexpr std::string_view zshScript = "zsh-completion-script";
-constexpr std::string_view fishScript = "fish-completion-script";
-constexpr std::string_view optionDescriptionLength = "bash-completion-option-desc-length";
+constexpr std::string_view indexOption = "bash-completion-index";
+constexpr std::string_view wordOption = "bash-completion-word";
+constexpr std::string_view enrichedOption = "bash-completion-enriched";
+constexpr std::string_view bashScriptOption = "bash-completion-script";
+constexpr std::string_view zshScriptOption = "zsh-completion-script";
+constexpr std::string_view fishScriptOption = "fish-completion-script";
+constexpr std::string_view optionDescriptionLengthOption = "bash-completion-option-desc-length";
 // Accepted for the protocol's sake; these parsers have no subcommands to describe.
-constexpr std::string_view commandDescriptionLength = "bash-completion-command-desc-length";
+constexpr std::string_view commandDescriptionLengthOption = "bash-completion-command-desc-length";
 
 std::vector<Option> hiddenOptions() {
   auto option = [](std::string_view name, std::string_view metavariable) {
     return Option{std::string(name), std::nullopt, std::string(metavariable), false, ""};
   };
-  return {option(index, "NUMBER"),
-          option(word, "WORD"),
-          option(enriched, ""),
-          option(bashScript, "PATH"),
-          option(zshScript, "PATH"),
-          option(fishScript, "PATH"),
-          option(optionDescriptionLength, "NUMBER"),
-          option(commandDescriptionLength, "NUMBER")};
+  return {option(indexOption, "NUMBER"),
+          option(wordOption, "WORD"),
+          option(enrichedOption, ""),
+          option(bashScriptOption, "PATH"),
+          option(zshScriptOption, "PATH"),
+          option(fishScriptOption, "PATH"),
+          option(optionDescriptionLengthOption, "NUMBER"),
+          option(commandDescriptionLengthOption, "NUMBER")};
 }
 
 std::optional<std::size_t> number(std::string_view text) {
@@ -116,40 +129,43 @@ bool isCompletionRequest(const std::vector<std::string>& args) {
   return named && named->option;
 }
 
-std::variant<std::string, CompletionError> answerCompletion(const std::vector<Option>& options,
-                                                            const std::vector<std::string>& args,
-                                                            std::string_view programName) {
+ParseExit answerCompletion(const std::vector<Option>& options, const Settings& settings,
+                           const std::vector<std::string>& args, std::string_view programName) {
+  auto failure = [&](const std::string& message) {
+    return usageFailure(options, settings, programName, message);
+  };
+  auto answer = [](const std::string& text) { return ParseExit{Stream::standardOutput, 0, text}; };
   const std::vector<Option> hidden = hiddenOptions();
   CompletionRequest request;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::optional<OptionWord> named = optionWord(hidden, arg);
-    if (!named) return CompletionError{"Invalid argument `" + arg + "'"};
+    if (!named) return failure("Invalid argument `" + arg + "'");
     // The protocol has long names only, and its one switch takes no "=value".
     if (!named->option || (!takesValue(hidden[*named->option]) && named->attached)) {
-      return CompletionError{"Invalid option `" + arg + "'"};
+      return failure("Invalid option `" + arg + "'");
     }
     const std::string& name = hidden[*named->option].longName;
-    if (name == enriched) {
+    if (name == enrichedOption) {
       request.enriched = true;
       continue;
     }
     const std::optional<std::string> found = optionValue(*named, args, i);
-    if (!found) return CompletionError{expectsArgumentMessage(*named)};
+    if (!found) return failure(expectsArgumentMessage(*named));
     const std::string& value = *found;
-    if (name == bashScript) return bashCompletionScript(value, programName);
-    if (name == zshScript) return zshCompletionScript(value, programName);
-    if (name == fishScript) return fishCompletionScript(value, programName);
-    if (name == word) {
+    if (name == bashScriptOption) return answer(bashCompletionScript(value, programName));
+    if (name == zshScriptOption) return answer(zshCompletionScript(value, programName));
+    if (name == fishScriptOption) return answer(fishCompletionScript(value, programName));
+    if (name == wordOption) {
       request.words.push_back(value);
       continue;
     }
     std::optional<std::size_t> n = number(value);
-    if (!n) return CompletionError{"Invalid argument `" + value + "'"};
-    if (name == index) request.index = n;
-    if (name == optionDescriptionLength) request.descriptionLength = n;
+    if (!n) return failure("Invalid argument `" + value + "'");
+    if (name == indexOption) request.index = n;
+    if (name == optionDescriptionLengthOption) request.descriptionLength = n;
   }
-  return completionCandidates(options, request);
+  return answer(completionCandidates(withHelp(options), request));
 }
 
 std::string completionCandidates(const std::vector<Option>& options,
@@ -268,4 +284,4 @@ complete --command @QUOTED_PROGRAM@ --no-files --arguments '(@FUNCTION@)'
                  {"PROGRAM", std::string(programName)}});
 }
 
-}  // namespace pkigen::driver::options
+}  // namespace pkigen::driver::completion

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "driver/options.h"
@@ -13,7 +12,7 @@
 //   --bash-completion-index N --bash-completion-word W1 --bash-completion-word W2 ...
 // where the words are the arguments after the program name and N is the position of the word
 // under the cursor among them; the tool answers with the matching option names, one a line.
-namespace pkigen::driver::options {
+namespace pkigen::driver::completion {
 
 struct CompletionRequest {
   std::vector<std::string> words;
@@ -26,20 +25,18 @@ struct CompletionRequest {
 // of the protocol, which are read nowhere else.
 bool isCompletionRequest(const std::vector<std::string>& args);
 
-struct CompletionError {
-  std::string message;  // the first line of the error text
-};
-
-// The text that answers a completion request (a script, or candidates), or its first error.
-// `options` includes the help switch.
-std::variant<std::string, CompletionError> answerCompletion(const std::vector<Option>& options,
-                                                            const std::vector<std::string>& args,
-                                                            std::string_view programName);
+// The end of a completion request: the text that answers it (a script, or candidates) on
+// standard output, or its first error as the parser reports a bad command line. `options` and
+// `settings` are those the ordinary arguments are read with; the help switch is added here.
+options::ParseExit answerCompletion(const std::vector<options::Option>& options,
+                                    const options::Settings& settings,
+                                    const std::vector<std::string>& args,
+                                    std::string_view programName);
 
 // The names of the options not yet given before the word under the cursor that begin with
 // that word, one a line. Nothing when that word is an option's value or follows "--", so that
 // the shell falls back on file names. `options` includes the help switch.
-std::string completionCandidates(const std::vector<Option>& options,
+std::string completionCandidates(const std::vector<options::Option>& options,
                                  const CompletionRequest& request);
 
 // Scripts that register completion for programName by calling back the tool at toolPath.
@@ -47,4 +44,4 @@ std::string bashCompletionScript(std::string_view toolPath, std::string_view pro
 std::string zshCompletionScript(std::string_view toolPath, std::string_view programName);
 std::string fishCompletionScript(std::string_view toolPath, std::string_view programName);
 
-}  // namespace pkigen::driver::options
+}  // namespace pkigen::driver::completion

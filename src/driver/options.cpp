@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "configuration/locale_text.h"
-#include "driver/completion.h"
 
 namespace pkigen::driver::options {
 
@@ -18,12 +17,6 @@ constexpr std::size_t helpIndent = 2 + namesWidth + 1;
 constexpr std::size_t suggestionDistance = 2;
 
 Option helpOption() { return Option{"help", 'h', "", false, "Show this help text"}; }
-
-std::vector<Option> withHelp(const std::vector<Option>& options) {
-  std::vector<Option> all = options;
-  all.push_back(helpOption());
-  return all;
-}
 
 // Text is measured in characters of the user's locale, as a terminal shows it: the layout and
 // the suggestions count alike, and a byte the locale cannot decode is a character of its own.
@@ -119,17 +112,14 @@ std::size_t editDistance(std::string_view typed, std::string_view name) {
   return d[a.size()][b.size()];
 }
 
-// An error line (and suggestions), a blank line and the usage block.
-ParseExit failure(const std::vector<Option>& options, const Settings& settings,
-                  std::string_view programName, const std::string& message,
-                  const std::vector<std::string>& suggestions = {}) {
+// The error line, then the close names (if any) after a blank line; no final newline.
+std::string withSuggestions(const std::string& message,
+                            const std::vector<std::string>& suggestions) {
+  if (suggestions.empty()) return message;
   std::string text = message + '\n';
-  if (!suggestions.empty()) {
-    text += suggestions.size() == 1 ? "\nDid you mean this?\n" : "\nDid you mean one of these?\n";
-    for (const std::string& suggestion : suggestions) text += "    " + suggestion + '\n';
-  }
-  text += '\n' + usageBlock(options, settings, programName) + '\n';
-  return ParseExit{Stream::standardError, settings.failureStatus, text};
+  text += suggestions.size() == 1 ? "\nDid you mean this?" : "\nDid you mean one of these?";
+  for (const std::string& suggestion : suggestions) text += "\n    " + suggestion;
+  return text;
 }
 
 // What the parser has read so far; `all` is the option table with the help switch last.
@@ -175,7 +165,7 @@ class Reader {
 
  private:
   ParseExit failure(const std::string& message, const std::vector<std::string>& suggestions = {}) {
-    return options::failure(options_, settings_, programName_, message, suggestions);
+    return usageFailure(options_, settings_, programName_, withSuggestions(message, suggestions));
   }
 
   ParseExit invalidArgument(const std::string& word) {
@@ -212,6 +202,18 @@ class Reader {
 };
 
 }  // namespace
+
+std::vector<Option> withHelp(const std::vector<Option>& options) {
+  std::vector<Option> all = options;
+  all.push_back(helpOption());
+  return all;
+}
+
+ParseExit usageFailure(const std::vector<Option>& options, const Settings& settings,
+                       std::string_view programName, const std::string& errorText) {
+  return ParseExit{Stream::standardError, settings.failureStatus,
+                   errorText + "\n\n" + usageBlock(options, settings, programName) + '\n'};
+}
 
 std::optional<std::string> valueOf(const Values& values, std::string_view longName) {
   auto found = values.find(longName);
@@ -264,14 +266,6 @@ std::variant<Values, ParseExit> readArguments(const std::vector<Option>& options
                                               const Settings& settings,
                                               const std::vector<std::string>& args,
                                               std::string_view programName) {
-  if (isCompletionRequest(args)) {
-    std::variant<std::string, CompletionError> answer =
-        answerCompletion(withHelp(options), args, programName);
-    if (auto* error = std::get_if<CompletionError>(&answer)) {
-      return failure(options, settings, programName, error->message);
-    }
-    return ParseExit{Stream::standardOutput, 0, std::get<std::string>(answer)};
-  }
   return Reader(options, settings, programName).read(args);
 }
 

@@ -49,6 +49,9 @@ std::string expectsArgumentMessage(const OptionWord& named);
 // Options whose metavariable is empty are switches: they take no value.
 inline bool takesValue(const Option& option) { return !option.metavariable.empty(); }
 
+// The table as the arguments are read against it: the given options, then the help switch.
+std::vector<Option> withHelp(const std::vector<Option>& options);
+
 // "-k" then "--configuration-key": the names an option can be typed as, short name first.
 std::vector<std::string> namesOf(const Option& option);
 
@@ -56,13 +59,6 @@ std::vector<std::string> namesOf(const Option& option);
 using Values = std::map<std::string, std::string, std::less<>>;
 
 std::optional<std::string> valueOf(const Values& values, std::string_view longName);
-
-// An option table and what it yields from the values read.
-template <typename T>
-struct Parser {
-  std::vector<Option> options;
-  std::function<T(const Values&)> build;
-};
 
 // The texts and settings around an option table.
 struct Settings {
@@ -72,15 +68,15 @@ struct Settings {
   int failureStatus;  // exit status after a bad command line
 };
 
-template <typename T>
+// An option table and the settings it is read with.
 struct ParserInfo {
-  Parser<T> parser;
+  std::vector<Option> options;
   Settings settings;
 };
 
 enum class Stream { standardOutput, standardError };
 
-// The end of a parse that yields no values: a help screen, a completion answer or an error.
+// The end of a parse that yields no values, such as a help screen or an error.
 struct ParseExit {
   Stream stream;
   int status;
@@ -89,19 +85,16 @@ struct ParseExit {
   bool operator==(const ParseExit&) const = default;
 };
 
+// The end of a parse on a bad command line: the error text, a blank line and the usage block on
+// standard error, with the settings' failure status. errorText has no final newline.
+ParseExit usageFailure(const std::vector<Option>& options, const Settings& settings,
+                       std::string_view programName, const std::string& errorText);
+
 // Reads the arguments (without the program name). programName is shown as it is given.
 std::variant<Values, ParseExit> readArguments(const std::vector<Option>& options,
                                               const Settings& settings,
                                               const std::vector<std::string>& args,
                                               std::string_view programName);
-
-template <typename T>
-std::variant<T, ParseExit> parse(const ParserInfo<T>& info, const std::vector<std::string>& args,
-                                 std::string_view programName) {
-  auto read = readArguments(info.parser.options, info.settings, args, programName);
-  if (auto* exit = std::get_if<ParseExit>(&read)) return *exit;
-  return info.parser.build(std::get<Values>(read));
-}
 
 // "Usage: <program> <items>", wrapped; no final newline.
 std::string usageLine(const std::vector<Option>& options, const Settings& settings,

@@ -143,7 +143,7 @@ TEST(Completion, BashScriptCallsTheToolBackAndCompletesFromItsAnswer) {
   const Args expectedRequest = request(2, typedWords);
   const ParseExit toolAnswer = exitOf(expectedRequest);
   ASSERT_EQ(toolAnswer, answer("--configuration-file\n"));
-  std::string script = options::bashCompletionScript(standInTool(dir, toolAnswer.text), "pkigen");
+  std::string script = completion::bashCompletionScript(standInTool(dir, toolAnswer.text), "pkigen");
   testing::writeFile(dir.file("completion.bash"), script);
   ASSERT_EQ(runProcess({"bash", "-n", dir.file("completion.bash")}).status, 0);
 
@@ -163,7 +163,7 @@ TEST(Completion, ZshScriptIsValid) {
   if (runProcess({"sh", "-c", "command -v zsh"}).status != 0) GTEST_SKIP() << "zsh not installed";
   TempDir dir;
   testing::writeFile(dir.file("completion.zsh"),
-                     options::zshCompletionScript(standInTool(dir, ""), "pkigen"));
+                     completion::zshCompletionScript(standInTool(dir, ""), "pkigen"));
   testing::ProcessResult result = runProcess({"zsh", "-n", dir.file("completion.zsh")});
   EXPECT_EQ(result.status, 0) << result.err;
 }
@@ -177,7 +177,7 @@ TEST(Completion, FishScriptCallsTheToolBackAndCompletesFromItsAnswer) {
   const ParseExit toolAnswer = exitOf(expectedRequest);
   ASSERT_EQ(toolAnswer, answer("--configuration-file\tConfiguration file describing the PKI\n"));
   testing::writeFile(dir.file("completion.fish"),
-                     options::fishCompletionScript(standInTool(dir, toolAnswer.text), "pkigen"));
+                     completion::fishCompletionScript(standInTool(dir, toolAnswer.text), "pkigen"));
   ASSERT_EQ(runProcess({"fish", "--no-execute", dir.file("completion.fish")}).status, 0);
 
   // fish completes the command line itself, as on a key press.
@@ -209,8 +209,8 @@ TEST(Completion, ScriptsCompletePathsWhereTheToolAnswersNothing) {
   };
   TempDir dir;
   const std::string tool = standInTool(dir, "");
-  testing::writeFile(dir.file("completion.bash"), options::bashCompletionScript(tool, "pkigen"));
-  testing::writeFile(dir.file("completion.fish"), options::fishCompletionScript(tool, "pkigen"));
+  testing::writeFile(dir.file("completion.bash"), completion::bashCompletionScript(tool, "pkigen"));
+  testing::writeFile(dir.file("completion.fish"), completion::fishCompletionScript(tool, "pkigen"));
   // The shells run in "work"; in bash, a function named like the tool takes the line the user
   // enters and writes its words to "typed".
   testing::writeFile(dir.file("completion.rc"),

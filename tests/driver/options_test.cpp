@@ -11,8 +11,8 @@ namespace {
 const Settings narrowSettings{"Head", "One two three four five six seven eight nine ten.", 30, 3};
 
 TEST(Options, UsageLineWrapsGreedilyUnderTheFirstItem) {
-  const ParserInfo<Command> info = commandParserInfo();
-  const std::vector<Option>& table = info.parser.options;
+  const ParserInfo info = commandParserInfo();
+  const std::vector<Option>& table = info.options;
   // Continuation lines start where the first item does: "Usage:", the name and two blanks.
   // With a 20-column name, items that end exactly in column 80 stay on their line.
   const std::string name20(20, 'p');
@@ -36,19 +36,19 @@ TEST(Options, UsageLineWrapsGreedilyUnderTheFirstItem) {
 }
 
 TEST(Options, UsageLayoutCountsCharactersOfTheLocale) {
-  const ParserInfo<Command> info = commandParserInfo();
+  const ParserInfo info = commandParserInfo();
   // 20 characters in UTF-8, the layout of any 20-column name; 21 undecodable-byte characters in
   // the C locale, where the second item no longer fits.
   const std::string name = std::string(19, 'p') + "\u00e9";
   {
     const testing::Utf8Locale locale;
-    EXPECT_TRUE(usageLine(info.parser.options, info.settings, name)
+    EXPECT_TRUE(usageLine(info.options, info.settings, name)
                     .starts_with("Usage: " + name + " --server-out-dir FILEPATH --clients-out-dir FILEPATH\n" +
                                  std::string(28, ' ') + "[--ca-out-dir FILEPATH]"));
   }
   {
     const testing::ScopedLocale locale("C");
-    EXPECT_TRUE(usageLine(info.parser.options, info.settings, name)
+    EXPECT_TRUE(usageLine(info.options, info.settings, name)
                     .starts_with("Usage: " + name + " --server-out-dir FILEPATH\n" + std::string(29, ' ') +
                                  "--clients-out-dir FILEPATH [--ca-out-dir FILEPATH]\n"));
   }
@@ -98,6 +98,18 @@ TEST(Options, MissingWrapsToTheFirstColumnAndUsesTheFailureStatus) {
                                                      "            [--gamma G]\n"
                                                      "  One two three four five six\n"
                                                      "  seven eight nine ten.\n"}));
+}
+
+TEST(Options, UsageFailureIsTheErrorTextABlankLineAndTheUsageBlock) {
+  const std::vector<Option> table = {Option{"alpha", std::nullopt, "A", true, "first"}};
+  EXPECT_EQ(usageFailure(table, narrowSettings, "prog", "First line\nsecond line"),
+            (ParseExit{Stream::standardError, 3,
+                       "First line\n"
+                       "second line\n"
+                       "\n"
+                       "Usage: prog --alpha A\n"
+                       "  One two three four five six\n"
+                       "  seven eight nine ten.\n"}));
 }
 
 TEST(Options, ValuesByLongName) {
