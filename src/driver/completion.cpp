@@ -6,6 +6,8 @@
 namespace pkigen::driver::completion {
 
 using options::expectsArgumentMessage;
+using options::invalidArgumentMessage;
+using options::invalidOptionMessage;
 using options::namesOf;
 using options::Option;
 using options::optionValue;
@@ -140,10 +142,10 @@ ParseExit answerCompletion(const std::vector<Option>& options, const Settings& s
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::optional<OptionWord> named = optionWord(hidden, arg);
-    if (!named) return failure("Invalid argument `" + arg + "'");
+    if (!named) return failure(invalidArgumentMessage(arg));
     // The protocol has long names only, and its one switch takes no "=value".
     if (!named->option || (!takesValue(hidden[*named->option]) && named->attached)) {
-      return failure("Invalid option `" + arg + "'");
+      return failure(invalidOptionMessage(arg));
     }
     const std::string& name = hidden[*named->option].longName;
     if (name == enrichedOption) {
@@ -161,7 +163,7 @@ ParseExit answerCompletion(const std::vector<Option>& options, const Settings& s
       continue;
     }
     std::optional<std::size_t> n = number(value);
-    if (!n) return failure("Invalid argument `" + value + "'");
+    if (!n) return failure(invalidArgumentMessage(value));
     if (name == indexOption) request.index = n;
     if (name == optionDescriptionLengthOption) request.descriptionLength = n;
   }

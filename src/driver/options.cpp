@@ -169,11 +169,11 @@ class Reader {
   }
 
   ParseExit invalidArgument(const std::string& word) {
-    return failure("Invalid argument `" + word + "'");
+    return failure(invalidArgumentMessage(word));
   }
 
   ParseExit invalidOption(const std::string& word) {
-    return failure("Invalid option `" + word + "'", suggestionsFor(word));
+    return failure(invalidOptionMessage(word), suggestionsFor(word));
   }
 
   // Close names among the options still open, but only while the command line is incomplete:
@@ -261,6 +261,10 @@ std::optional<std::string> optionValue(const OptionWord& named, const std::vecto
 std::string expectsArgumentMessage(const OptionWord& named) {
   return "The option `" + named.typedName + "` expects an argument.";
 }
+
+std::string invalidOptionMessage(std::string_view word) { return "Invalid option `" + std::string(word) + "'"; }
+
+std::string invalidArgumentMessage(std::string_view word) { return "Invalid argument `" + std::string(word) + "'"; }
 
 std::variant<Values, ParseExit> readArguments(const std::vector<Option>& options,
                                               const Settings& settings,

@@ -45,6 +45,10 @@ std::optional<std::string> optionValue(const OptionWord& named, const std::vecto
 
 // The error text for an option typed as the last argument, without its value.
 std::string expectsArgumentMessage(const OptionWord& named);
+// The error texts for a word that names no option (or one already given), and for any other
+// word; the word is shown as typed.
+std::string invalidOptionMessage(std::string_view word);
+std::string invalidArgumentMessage(std::string_view word);
 
 // Options whose metavariable is empty are switches: they take no value.
 inline bool takesValue(const Option& option) { return !option.metavariable.empty(); }
