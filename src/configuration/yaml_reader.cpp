@@ -14,8 +14,8 @@
 #include "configuration/locale_text.h"
 #include "configuration/scalar_typing.h"
 #include "credentials/failures.h"
+#include "credentials/quoted_literal.h"
 #include "credentials/utf8.h"
-#include "credentials/validation.h"
 
 namespace pkigen::configuration {
 
