@@ -1,9 +1,9 @@
 #include <algorithm>
 
-#include "configuration/locale_text.h"
 #include "configuration/tls_configuration.h"
 #include "configuration/yaml_reader.h"
 #include "credentials/failures.h"
+#include "credentials/locale_text.h"
 #include "credentials/utf8.h"
 
 namespace pkigen::configuration {
@@ -20,8 +20,8 @@ std::string notFoundMessage(const std::string& key) {
 
 // The key as the characters it is compared by: what the locale could not decode counts as U+FFFD.
 std::string keyText(const std::string& keyBytes) {
-  std::u32string characters = decodeLocaleText(keyBytes);
-  std::replace_if(characters.begin(), characters.end(), isSurrogate, credentials::replacementCharacter);
+  std::u32string characters = credentials::decodeLocaleText(keyBytes);
+  std::replace_if(characters.begin(), characters.end(), credentials::isSurrogate, credentials::replacementCharacter);
   return credentials::encodeUtf8(characters);
 }
 
