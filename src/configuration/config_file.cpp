@@ -1,8 +1,10 @@
-#include <algorithm>
+#include "configuration/config_file.h"
 
-#include "configuration/tls_configuration.h"
+#include <algorithm>
+#include <utility>
+
+#include "configuration/decoding.h"
 #include "configuration/yaml_reader.h"
-#include "credentials/failures.h"
 #include "credentials/locale_text.h"
 #include "credentials/utf8.h"
 
@@ -12,7 +14,8 @@ namespace {
 
 const std::string tlsKey = "tls";
 
-[[noreturn]] void failSelection(const std::string& message) { throw credentials::UserError("Error in $: " + message); }
+// Choosing the configuration fails at the root of the file, as a decoding failure would there.
+[[noreturn]] void failSelection(std::string message) { failDecoding(DecodePath{}, std::move(message)); }
 
 std::string notFoundMessage(const std::string& key) {
   return "Invalid TLS Configuration: property '" + key + "' not found in configuration file.";
