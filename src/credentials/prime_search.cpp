@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "credentials/prime_sieve.h"
-
 namespace pkigen::credentials {
 
 namespace {

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "credentials/prime_sieve.h"
-
 namespace pkigen::credentials {
 namespace {
 
