@@ -12,7 +12,7 @@ mpz_class nextProbablePrime(const mpz_class& candidate);
 
 // Odd numbers sieved at a time: the next prime above a 1024-bit number lies on average
 // about 355 odd numbers away, so one window of this size almost always holds it.
-inline constexpr std::size_t kOddsPerWindow = 2048;
+inline constexpr std::size_t defaultOddsPerWindow = 2048;
 
 // The sieved search behind nextProbablePrime, for candidates of at least 2^32, with the
 // window size as a parameter so that tests can force a search across many windows.
