@@ -12,8 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "configuration/config_file.h"
 #include "configuration/decoding.h"
-#include "configuration/tls_configuration.h"
 #include "configuration/yaml_reader.h"
 #include "credentials/failures.h"
 

@@ -1,9 +1,11 @@
-#include <algorithm>
+#include "configuration/config_file.h"
 
-#include "configuration/locale_text.h"
-#include "configuration/tls_configuration.h"
+#include <algorithm>
+#include <utility>
+
+#include "configuration/decoding.h"
 #include "configuration/yaml_reader.h"
-#include "credentials/failures.h"
+#include "credentials/locale_text.h"
 #include "credentials/utf8.h"
 
 namespace pkigen::configuration {
@@ -12,7 +14,8 @@ namespace {
 
 const std::string tlsKey = "tls";
 
-[[noreturn]] void failSelection(const std::string& message) { throw credentials::UserError("Error in $: " + message); }
+// Choosing the configuration fails at the root of the file, as a decoding failure would there.
+[[noreturn]] void failSelection(std::string message) { failDecoding(DecodePath{}, std::move(message)); }
 
 std::string notFoundMessage(const std::string& key) {
   return "Invalid TLS Configuration: property '" + key + "' not found in configuration file.";
@@ -20,8 +23,8 @@ std::string notFoundMessage(const std::string& key) {
 
 // The key as the characters it is compared by: what the locale could not decode counts as U+FFFD.
 std::string keyText(const std::string& keyBytes) {
-  std::u32string characters = decodeLocaleText(keyBytes);
-  std::replace_if(characters.begin(), characters.end(), isSurrogate, credentials::replacementCharacter);
+  std::u32string characters = credentials::decodeLocaleText(keyBytes);
+  std::replace_if(characters.begin(), characters.end(), credentials::isSurrogate, credentials::replacementCharacter);
   return credentials::encodeUtf8(characters);
 }
 

@@ -37,6 +37,18 @@ const T& contentAs(const std::shared_ptr<const ConfigValue::Node>& node, const c
   return *content;
 }
 
+// Kinds go by the content's type, not by its place among the alternatives, so reordering them
+// cannot mislabel a value; an alternative without a kind of its own does not compile.
+struct KindOfContent {
+  ValueKind operator()(bool) const { return ValueKind::Boolean; }
+  ValueKind operator()(const DecimalNumber&) const { return ValueKind::Number; }
+  ValueKind operator()(const std::string&) const { return ValueKind::String; }
+  ValueKind operator()(const std::vector<ConfigValue>&) const { return ValueKind::Array; }
+  ValueKind operator()(const ConfigMapping&) const { return ValueKind::Object; }
+  template <typename Other>
+  ValueKind operator()(const Other&) const = delete;
+};
+
 }  // namespace
 
 DecimalNumber makeDecimalNumber(mpz_class coefficient, mpz_class exponent) {
@@ -72,13 +84,7 @@ ConfigValue ConfigValue::mapping(ConfigMapping members) {
 
 ValueKind ConfigValue::kind() const {
   if (!node_) return ValueKind::Null;
-  switch (node_->content.index()) {
-    case 0: return ValueKind::Boolean;
-    case 1: return ValueKind::Number;
-    case 2: return ValueKind::String;
-    case 3: return ValueKind::Array;
-    default: return ValueKind::Object;
-  }
+  return std::visit(KindOfContent{}, node_->content);
 }
 
 bool ConfigValue::asBoolean() const { return contentAs<bool>(node_, "a boolean"); }

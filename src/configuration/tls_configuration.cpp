@@ -10,6 +10,7 @@ const std::string clientsKey = tlsFieldLabel("tlsClients");
 const std::string organizationKey = certFieldLabel("certOrganization");
 const std::string commonNameKey = certFieldLabel("certCommonName");
 const std::string expiryDaysKey = certFieldLabel("certExpiryDays");
+const std::string altDNSKey = "altDNS";
 
 const std::string recordExpectation = "record (:*:)";
 
@@ -56,6 +57,28 @@ std::vector<CertConfiguration> decodeClientList(const ConfigValue& value, const 
     clients.push_back(decodeCertConfiguration(elements[index], pathTo(path, index)));
   }
   return clients;
+}
+
+ServerConfiguration serverConfigurationParser(const ConfigValue& value, const DecodePath& path) {
+  CertConfiguration certificate = decodeCertConfiguration(value, path);
+  return ServerConfiguration{std::move(certificate), altDNSParser(value, path)};
+}
+
+std::vector<std::string> altDNSParser(const ConfigValue& value, const DecodePath& path) {
+  const std::optional<ConfigValue> names = lookupMember(recordMembers(value, path), altDNSKey);
+  if (!names) failDecoding(path, "Invalid Server Configuration: missing property '" + altDNSKey + "'");
+  if (names->kind() != ValueKind::Array) failDecoding(path, kindMismatchMessage("NonEmpty a", *names));
+  const std::vector<ConfigValue>& elements = names->asSequence();
+  std::vector<std::string> entries;
+  entries.reserve(elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (elements[index].kind() != ValueKind::String) {
+      failDecoding(pathTo(path, index), kindMismatchMessage("String", elements[index]));
+    }
+    entries.push_back(elements[index].asString());
+  }
+  if (entries.empty()) failDecoding(path, "Expected a NonEmpty but got an empty list");
+  return entries;
 }
 
 std::optional<ConfigValue> lookupMember(const ConfigMapping& mapping, std::string_view key) {

@@ -11,16 +11,17 @@
 #include <vector>
 
 #include "configuration/decoding.h"
-#include "configuration/locale_text.h"
 #include "configuration/scalar_typing.h"
 #include "credentials/failures.h"
+#include "credentials/locale_text.h"
+#include "credentials/quoted_literal.h"
 #include "credentials/utf8.h"
-#include "credentials/validation.h"
 
 namespace pkigen::configuration {
 
 namespace {
 
+using credentials::decodeLocaleText;
 using credentials::quotedLiteral;
 
 constexpr const char* stringTag = "tag:yaml.org,2002:str";

@@ -14,4 +14,6 @@ inline Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.en
 
 inline std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+inline void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
 }  // namespace pkigen::credentials

@@ -71,9 +71,9 @@ void writeFile(const std::string& path, const Bytes& content, mode_t creationMod
 Bytes joined(const Bytes& first, std::uint8_t separator, const Bytes& second) {
   Bytes bytes;
   bytes.reserve(first.size() + 1 + second.size());
-  bytes.insert(bytes.end(), first.begin(), first.end());
+  append(bytes, first);
   bytes.push_back(separator);
-  bytes.insert(bytes.end(), second.begin(), second.end());
+  append(bytes, second);
   return bytes;
 }
 

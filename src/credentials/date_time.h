@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <compare>
 #include <cstdint>
 
@@ -24,5 +25,11 @@ DateTime utcDateTime(std::int64_t secondsSinceEpoch, std::int64_t nanosecond = 0
 
 // The inverse of utcDateTime for the whole seconds (nanoseconds are ignored).
 std::int64_t secondsSinceEpoch(const DateTime& time);
+
+// The calendar day of a time, as std::chrono counts days; its time of day is left out.
+std::chrono::sys_days calendarDay(const DateTime& time);
+
+// The time of day of `time` (hour to nanosecond) on another calendar day.
+DateTime onCalendarDay(std::chrono::sys_days day, const DateTime& time);
 
 }  // namespace pkigen::credentials

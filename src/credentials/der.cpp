@@ -4,8 +4,6 @@
 namespace pkigen::credentials::der {
 
 namespace {
-void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
-
 Bytes twoDigits(Bytes out, std::int64_t value) {
   out.push_back(static_cast<std::uint8_t>('0' + value / 10 % 10));
   out.push_back(static_cast<std::uint8_t>('0' + value % 10));

@@ -22,8 +22,6 @@ Bytes base64(const Bytes& data) {
 Bytes boundary(std::string_view word, std::string_view label) {
   return bytesOf("-----" + std::string(word) + " " + std::string(label) + "-----");
 }
-
-void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 }  // namespace
 
 std::vector<Bytes> mkGroupsOf(std::size_t width, const Bytes& bytes) {

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "credentials/prime_sieve.h"
-
 namespace pkigen::credentials {
 
 namespace {
@@ -16,30 +14,30 @@ namespace {
 // numbers with a small factor, so each number tested here gets mpz_nextprime's verdict,
 // and each number struck out by the sieve is one that mpz_nextprime rejects too (the one
 // exception would be a composite with a small factor that passes BPSW; none is known).
-constexpr int kProbablePrimeRounds = 25;
+constexpr int probablePrimeRounds = 25;
 
 // Odd primes below this bound (23,000 of them) sieve the candidates. Each removes
 // composites that would otherwise cost a modular exponentiation; measured on 1024-bit
 // candidates, bounds from 2^17 to 2^20 perform alike: beyond, the residues and marking
 // cost as much as the exponentiations they spare.
-constexpr std::uint32_t kSieveBound = 1u << 18;
+constexpr std::uint32_t sieveBound = 1u << 18;
 
 // Below this a candidate could be close to the sieving primes themselves, and
 // mpz_nextprime is quick there anyway.
-const mpz_class kSmallestSievedCandidate = mpz_class(1) << 32;
+const mpz_class smallestSievedCandidate = mpz_class(1) << 32;
 
 // The sieving primes, each stored as half its distance from the one before (counting from
 // 1): gaps below 2^18 stay under 512, so a byte holds each, and the whole table stays small
 // enough to cost a process few page faults and little cache.
 std::vector<std::uint8_t> makeSievingPrimes() {
-  std::vector<bool> oddComposite(kSieveBound / 2, false);  // entry i stands for 2i + 1
+  std::vector<bool> oddComposite(sieveBound / 2, false);  // entry i stands for 2i + 1
   std::vector<std::uint8_t> halfGaps;
   std::uint32_t previous = 1;
-  for (std::uint32_t n = 3; n < kSieveBound; n += 2) {
+  for (std::uint32_t n = 3; n < sieveBound; n += 2) {
     if (oddComposite[n / 2]) continue;
     halfGaps.push_back(static_cast<std::uint8_t>((n - previous) / 2));
     previous = n;
-    for (std::uint64_t m = std::uint64_t{n} * n; m < kSieveBound; m += 2 * n) oddComposite[m / 2] = true;
+    for (std::uint64_t m = std::uint64_t{n} * n; m < sieveBound; m += 2 * n) oddComposite[m / 2] = true;
   }
   return halfGaps;
 }
@@ -106,19 +104,19 @@ mpz_class sievedNextProbablePrime(const mpz_class& candidate, std::size_t oddsPe
     for (std::size_t i = 0; i < oddsPerWindow; ++i) {
       if (composite[i]) continue;
       number = start + 2 * static_cast<unsigned long>(i);
-      if (mpz_probab_prime_p(number.get_mpz_t(), kProbablePrimeRounds) != 0) return number;
+      if (mpz_probab_prime_p(number.get_mpz_t(), probablePrimeRounds) != 0) return number;
     }
     start += 2 * static_cast<unsigned long>(oddsPerWindow);
   }
 }
 
 mpz_class nextProbablePrime(const mpz_class& candidate) {
-  if (candidate < kSmallestSievedCandidate) {
+  if (candidate < smallestSievedCandidate) {
     mpz_class prime;
     mpz_nextprime(prime.get_mpz_t(), candidate.get_mpz_t());
     return prime;
   }
-  return sievedNextProbablePrime(candidate, kOddsPerWindow);
+  return sievedNextProbablePrime(candidate, defaultOddsPerWindow);
 }
 
 }  // namespace pkigen::credentials

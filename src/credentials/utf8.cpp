@@ -52,8 +52,6 @@ Decoded decodeOne(std::string_view bytes, std::size_t at) {
   return {value, length};
 }
 
-bool isScalarValue(char32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
-
 }  // namespace
 
 std::u32string decodeUtf8(std::string_view bytes) {
@@ -95,6 +93,16 @@ std::string encodeUtf8(std::u32string_view text) {
     }
   }
   return bytes;
+}
+
+std::size_t utf8PrefixLength(std::string_view utf8, std::size_t count) {
+  std::size_t started = 0;
+  for (std::size_t at = 0; at < utf8.size(); ++at) {
+    if (isContinuation(static_cast<std::uint8_t>(utf8[at]))) continue;
+    if (started == count) return at;
+    ++started;
+  }
+  return utf8.size();
 }
 
 }  // namespace pkigen::credentials

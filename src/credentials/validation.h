@@ -65,11 +65,6 @@ struct FailedReason {
 // "InvalidSignature SignatureInvalid".
 std::string failedReasonText(const FailedReason& reason);
 
-// A double-quoted, escaped, plain-ASCII form of a text, taken as Unicode code points.
-std::string quotedLiteral(std::u32string_view text);
-// The same for UTF-8 text (malformed bytes count as U+FFFD).
-std::string quotedLiteral(std::string_view utf8);
-
 // "Generated invalid certificate: " and the reasons' text forms joined by ", ".
 std::string invalidCertificateMessage(const std::vector<FailedReason>& reasons);
 

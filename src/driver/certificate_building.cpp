@@ -16,12 +16,6 @@ namespace {
 // clocks run a little behind.
 constexpr std::int64_t notBeforeLeadSeconds = 60;
 
-std::chrono::sys_days dateOf(const DateTime& time) {
-  using namespace std::chrono;
-  return sys_days{year_month_day{year{static_cast<int>(time.year)}, month{static_cast<unsigned>(time.month)},
-                                 day{static_cast<unsigned>(time.day)}}};
-}
-
 std::int64_t dayNumber(std::chrono::sys_days date) { return date.time_since_epoch().count(); }
 
 DateTime startOfValidity(const DateTime& now) {
@@ -64,7 +58,7 @@ DateTime validityNotBefore(const DateTime& now) {
 bool validityEndEncodable(const DateTime& today, std::int64_t expiryDays) {
   using namespace std::chrono;
   // Compared as day-count differences, which stay small, so no value of expiryDays can overflow.
-  const std::int64_t todayNumber = dayNumber(dateOf(today));
+  const std::int64_t todayNumber = dayNumber(credentials::calendarDay(today));
   const std::int64_t firstDay = dayNumber(sys_days{year{firstEncodableYear} / January / 1});
   const std::int64_t lastDay = dayNumber(sys_days{year{lastEncodableYear} / December / 31});
   return expiryDays >= firstDay - todayNumber && expiryDays <= lastDay - todayNumber;
@@ -76,14 +70,7 @@ std::string validityEndMessage(std::int64_t expiryDays) {
 
 DateTime validityNotAfter(const DateTime& now, std::int64_t expiryDays) {
   if (!validityEndEncodable(now, expiryDays)) throw credentials::UserError(validityEndMessage(expiryDays));
-  const std::chrono::year_month_day end{dateOf(now) + std::chrono::days{expiryDays}};
-  return DateTime{static_cast<int>(end.year()),
-                  static_cast<unsigned>(end.month()),
-                  static_cast<unsigned>(end.day()),
-                  now.hour,
-                  now.minute,
-                  now.second,
-                  now.nanosecond};
+  return credentials::onCalendarDay(credentials::calendarDay(now) + std::chrono::days{expiryDays}, now);
 }
 
 std::pair<credentials::PrivateKey, credentials::SignedCertificate> genCertificate(

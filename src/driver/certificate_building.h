@@ -45,7 +45,9 @@ std::string validityEndMessage(std::int64_t expiryDays);
 
 // Runs the description's key-pair operation, then reads the clock once, fills in the
 // certificate and signs it with descSigningKey. Returns the subject's private key beside
-// the signed certificate. Only the first seven fields of the description are read.
+// the signed certificate. Only descConfiguration's certExpiryDays, descSerial, descExtensions,
+// descIssuerDN, descSubjectDN, descKeyPair and descSigningKey are read; where the files go
+// and how the result is checked are the caller's.
 std::pair<credentials::PrivateKey, credentials::SignedCertificate> genCertificate(
     const configuration::CertDescription& description);
 

@@ -5,8 +5,8 @@
 #include "configuration/alt_names.h"
 #include "configuration/decoding.h"
 #include "credentials/failures.h"
+#include "credentials/quoted_literal.h"
 #include "credentials/utf8.h"
-#include "credentials/validation.h"
 #include "driver/certificate_building.h"
 #include "driver/clock.h"
 

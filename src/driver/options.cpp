@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "configuration/locale_text.h"
+#include "credentials/locale_text.h"
 
 namespace pkigen::driver::options {
 
@@ -20,7 +20,7 @@ Option helpOption() { return Option{"help", 'h', "", false, "Show this help text
 
 // Text is measured in characters of the user's locale, as a terminal shows it: the layout and
 // the suggestions count alike, and a byte the locale cannot decode is a character of its own.
-std::u32string characters(std::string_view text) { return configuration::decodeLocaleText(text); }
+std::u32string characters(std::string_view text) { return credentials::decodeLocaleText(text); }
 
 std::size_t columns(std::string_view text) { return characters(text).size(); }
 

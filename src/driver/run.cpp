@@ -4,8 +4,8 @@
 #include <iostream>
 #include <variant>
 
+#include "configuration/config_file.h"
 #include "configuration/descriptions.h"
-#include "configuration/tls_configuration.h"
 #include "credentials/credential_files.h"
 #include "credentials/rsa_keys.h"
 #include "credentials/validation.h"

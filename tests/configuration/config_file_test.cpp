@@ -3,7 +3,7 @@
 #include <clocale>
 
 #include "config_test_support.h"
-#include "configuration/tls_configuration.h"
+#include "configuration/config_file.h"
 
 namespace pkigen::configuration {
 namespace {

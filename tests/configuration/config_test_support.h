@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "configuration/tls_configuration.h"
+#include "configuration/config_file.h"
 #include "configuration/yaml_reader.h"
 #include "credentials/failures.h"
 #include "test_support.h"

@@ -318,7 +318,9 @@ TEST(YamlReaderRobustness, DeeperNestingFailsAtOnce) {
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0 * pkigen::testing::timeBoundScale);
 }
 
-TEST(ConfigValueRelease, ATreeOfAMillionLevelsIsReleasedWithoutRecursion) {
+// A release that recursed would overflow the stack here and crash the test program: the crash is
+// the failure this test catches. The check at the end only shows that the value was dropped.
+TEST(ConfigValueRelease, ATreeOfAMillionLevelsIsReleasedWithoutOverflowingTheStack) {
   ConfigValue value = ConfigValue::string("leaf");
   for (int i = 0; i < 1000000; ++i) {
     value = i % 2 == 0 ? ConfigValue::sequence({value}) : ConfigValue::mapping(ConfigMapping().with("k", value));

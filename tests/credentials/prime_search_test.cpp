@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "credentials/prime_sieve.h"
-
 namespace pkigen::credentials {
 namespace {
 
@@ -28,15 +26,15 @@ mpz_class shapedCandidate(gmp_randclass& random) {
 }
 
 // The random candidates come in batches so that the comparisons run in parallel.
-constexpr int kBatches = 8;
-constexpr int kCandidatesPerBatch = 32;
+constexpr int batches = 8;
+constexpr int candidatesPerBatch = 32;
 
 class RandomCandidates : public ::testing::TestWithParam<int> {};
 
 TEST_P(RandomCandidates, MatchMpzNextprime) {
   gmp_randclass random(gmp_randinit_default);
   random.seed(1000 + GetParam());
-  for (int i = 0; i < kCandidatesPerBatch; ++i) {
+  for (int i = 0; i < candidatesPerBatch; ++i) {
     mpz_class candidate = shapedCandidate(random);
     mpz_class prime = nextProbablePrime(candidate);
     ASSERT_EQ(prime, gmpNextPrime(candidate)) << "candidate " << candidate.get_str(16);
@@ -44,7 +42,7 @@ TEST_P(RandomCandidates, MatchMpzNextprime) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Batches, RandomCandidates, ::testing::Range(0, kBatches));
+INSTANTIATE_TEST_SUITE_P(Batches, RandomCandidates, ::testing::Range(0, batches));
 
 TEST(NextProbablePrime, SmallCandidatesGiveTheNextPrime) {
   struct Case {

@@ -47,5 +47,32 @@ TEST(EncodeUtf8Test, WritesNonScalarValuesAsReplacementCharacter) {
   EXPECT_EQ(encodeUtf8(std::u32string{0xD800, U'x', 0x110000}), "\xEF\xBF\xBDx\xEF\xBF\xBD");
 }
 
+TEST(Utf8PrefixLengthTest, CountsCodePointsAndNeverSplitsASequence) {
+  struct Case {
+    std::string_view bytes;
+    std::size_t count;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"abc", 2, 2},
+      {"abc", 3, 3},
+      {"abc", 7, 3},
+      {"abc", 0, 0},
+      {"", 1, 0},
+      // "a", U+00E9, U+20AC, U+1F600: 1, 2, 3 and 4 bytes
+      {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z", 1, 1},
+      {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z", 2, 3},
+      {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z", 3, 6},
+      {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z", 4, 10},
+      // continuation bytes before the first code point go with it; other bytes start one each
+      {"\x80\x80" "a", 0, 2},
+      {"\x80\x80" "ab", 1, 3},
+      {"\xFF\xFF" "a", 1, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8PrefixLength(c.bytes, c.count), c.length) << c.count << " of " << c.bytes.size() << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace pkigen::credentials

@@ -1,8 +1,10 @@
-#include "configuration/locale_text.h"
+#include "credentials/locale_text.h"
 
 #include <cwchar>
 
-namespace pkigen::configuration {
+#include "credentials/utf8.h"
+
+namespace pkigen::credentials {
 
 std::u32string decodeLocaleText(std::string_view bytes) {
   static_assert(sizeof(wchar_t) == sizeof(char32_t), "wide characters must hold any code point");
@@ -15,7 +17,7 @@ std::u32string decodeLocaleText(std::string_view bytes) {
     // glibc's UTF-8 takes the old five- and six-byte forms and values past U+10FFFF, which
     // are no characters; like any other undecodable bytes they are kept one by one.
     const auto decoded = static_cast<char32_t>(character);
-    const bool noCharacter = decoded > 0x10FFFF || isSurrogate(decoded);
+    const bool noCharacter = !isScalarValue(decoded);
     if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2) || noCharacter) {
       // Undecodable here, or cut short by the end of the text: keep the one byte and go on.
       text.push_back(0xDC00 + static_cast<unsigned char>(bytes[at]));
@@ -29,4 +31,4 @@ std::u32string decodeLocaleText(std::string_view bytes) {
   return text;
 }
 
-}  // namespace pkigen::configuration
+}  // namespace pkigen::credentials
