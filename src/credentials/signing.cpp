@@ -102,7 +102,7 @@ class BlindingRandomness {
   void extend() noexcept {
     std::array<std::uint8_t, sizeof seed_ + 8> input;
     std::memcpy(input.data(), seed_.data(), seed_.size());
-    for (int i = 0; i < 8; ++i) input[seed_.size() + i] = static_cast<std::uint8_t>(counter_ >> (56 - 8 * i));
+    for (std::size_t i = 0; i < 8; ++i) input[seed_.size() + i] = static_cast<std::uint8_t>(counter_ >> (56 - 8 * i));
     ++counter_;
     Digest block = sha256(input.data(), input.size());
     used_ = drawn_.size() - block.size();

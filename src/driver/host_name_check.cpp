@@ -43,7 +43,12 @@ CodePoints lowerCase(const CodePoints& text) {
     }
     for (std::int32_t i = 0; i < loweredLength;) {
       UChar32 l;
+      // ICU's macro masks the signed UChar32 with unsigned constants; clang leaves a system
+      // header's macro alone, GCC reports it here, where it expands.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
       U16_NEXT(lowered, i, loweredLength, l);
+#pragma GCC diagnostic pop
       out.push_back(static_cast<char32_t>(l));
     }
   }

@@ -67,6 +67,25 @@ def make_pki(pkigen, root, name, key="interop"):
     return base, result
 
 
+def openssl_client_checks(checks, tls, pki):
+    """openssl s_client as the client of openssl s_server, with the files as pkigen wrote them:
+    a client's .crt and .key, another client's .pem alone (key and certificate in one file)."""
+    ca = pki + "/ca/ca.crt"
+    client = pki + "/clients/client"
+    before = len(tls.log_text())
+    result, answered = peers.openssl_client(tls, ca, FIRST_ALT_DNS, client + ".crt", client + ".key")
+    checks.expect(result.ok and answered, "mutual TLS: openssl s_client as client with " + tls.kind,
+                  str(result) + tls.log_text())
+    checks.expect("Verification: OK" in tls.log_text()[before:].splitlines(),
+                  tls.kind + " reports the client certificate of openssl s_client verified", tls.log_text()[before:])
+    result, answered = peers.openssl_client(tls, ca, FIRST_ALT_DNS, pki + "/clients/client_1.pem")
+    checks.expect(result.ok and answered, "mutual TLS: openssl s_client as client_1 from its .pem with " + tls.kind,
+                  str(result) + tls.log_text())
+    result, answered = peers.openssl_client(tls, ca, "other.interop.test", client + ".crt", client + ".key")
+    checks.expect(not result.ok and not answered and "hostname mismatch" in result.err,
+                  "openssl s_client refuses the server under a name it was not issued for", result)
+
+
 def main():
     arguments = argparse.ArgumentParser()
     arguments.add_argument("pkigen")
@@ -163,6 +182,10 @@ def main():
                 said = [line for line in tls.log_text()[before:].splitlines()
                         if "Error in handshake" in line or "verify error" in line]
                 print("    %s said: %s" % (kind, " / ".join(said)))
+                if kind == "openssl s_server":
+                    checks.expect(any("verify error" in line for line in said),
+                                  kind + " refuses it in its verification of the client certificate",
+                                  tls.log_text()[before:])
                 result, answered = peers.gnutls_client(tls, ca, FIRST_ALT_DNS)
                 checks.expect(not result.ok and not answered, kind + " refuses a client without a certificate",
                               result)
@@ -175,6 +198,8 @@ def main():
                                                        client + ".key")
                 checks.expect(not result.ok and not answered,
                               "gnutls-cli refuses the server when it trusts another CA", result)
+                if kind == "openssl s_server":
+                    openssl_client_checks(checks, tls, pki)
     return checks.finish()
 
 

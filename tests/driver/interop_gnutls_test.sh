@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# GnuTLS (certtool, gnutls-serv, gnutls-cli) and openssl accept what pkigen writes.
+# GnuTLS (certtool, gnutls-serv, gnutls-cli) and openssl (verify, s_server, s_client) accept what pkigen writes.
 # Arguments: the built pkigen, the source directory.
 set -euo pipefail
 pkigen=$(realpath "$1")

@@ -249,3 +249,18 @@ def gnutls_client(server, ca, hostname, certificate=None, key=None, priority=Non
     result = run(args + ["127.0.0.1"], stdin=(PROBE + "\n").encode())
     answered = ECHOES[server.kind] in result.out.split("- Simple Client Mode:")[-1].splitlines()
     return result, answered
+
+
+def openssl_client(server, ca, hostname, certificate, key=None):
+    """One connection of openssl s_client to an openssl s_server: the server's certificate
+    checked against the CA and the host name, the client's certificate presented (with the key
+    in the certificate's file when no key is given). Returns the result and whether the server's
+    answer to the probe came back."""
+    # s_client -quiet waits for the server to close; only s_server's -rev mode closes on a line.
+    assert server.kind == "openssl s_server", server.kind
+    args = ["openssl", "s_client", "-connect", "127.0.0.1:%d" % server.port, "-quiet", "-CAfile", ca,
+            "-verify_return_error", "-verify_hostname", hostname, "-cert", certificate]
+    if key is not None:
+        args += ["-key", key]
+    result = run(args, stdin=(PROBE + "\nCLOSE\n").encode())
+    return result, ECHOES[server.kind] in result.out.splitlines()
