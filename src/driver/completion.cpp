@@ -3,6 +3,7 @@
 #include <charconv>
 #include <map>
 
+#include "credentials/utf8.h"
 namespace pkigen::driver::completion {
 
 using options::expectsArgumentMessage;
@@ -56,22 +57,11 @@ std::optional<std::size_t> number(std::string_view text) {
 
 // Cuts text longer than `length` code points, marking the cut with "...".
 std::string shortened(const std::string& text, std::size_t length) {
-  std::size_t points = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((text[i] & 0xC0) == 0x80) continue;
-    if (points == length) {
-      std::string cut = text.substr(0, i);
-      if (length <= 3) return cut;
-      // Drop the last three code points for the mark.
-      for (int dropped = 0; dropped < 3;) {
-        if ((cut.back() & 0xC0) != 0x80) ++dropped;
-        cut.pop_back();
-      }
-      return cut + "...";
-    }
-    ++points;
-  }
-  return text;
+  const std::size_t kept = credentials::utf8PrefixLength(text, length);
+  if (kept == text.size()) return text;
+  if (length <= 3) return text.substr(0, kept);
+  // The last three code points that fit make way for the mark.
+  return text.substr(0, credentials::utf8PrefixLength(text, length - 3)) + "...";
 }
 
 // A single-quoted word for bash and zsh.

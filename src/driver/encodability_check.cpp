@@ -1,7 +1,5 @@
 #include "driver/encodability_check.h"
 
-#include <cstdint>
-
 #include "configuration/alt_names.h"
 #include "configuration/decoding.h"
 #include "credentials/failures.h"
@@ -16,14 +14,10 @@ namespace {
 
 using configuration::DecodePath;
 
-[[noreturn]] void refuse(const DecodePath& path, const std::string& message) {
-  throw credentials::UserError(configuration::formatDecodeFailure({path, message}));
-}
-
 void refuseUnencodableEnd(const credentials::DateTime& today, const configuration::CertConfiguration& certificate,
                           const DecodePath& path) {
   if (!validityEndEncodable(today, certificate.certExpiryDays)) {
-    refuse(configuration::pathTo(path, configuration::certFieldLabel("certExpiryDays")),
+    configuration::failDecoding(configuration::pathTo(path, configuration::certFieldLabel("certExpiryDays")),
            validityEndMessage(certificate.certExpiryDays));
   }
 }
@@ -48,7 +42,7 @@ void refuseUnencodableConfiguration(const configuration::TLSConfiguration& confi
   const std::vector<std::string>& altDNS = configuration.tlsServer.serverAltDNS;
   for (std::size_t i = 0; i < altDNS.size(); ++i) {
     if (!configuration::fitsDnsName(credentials::decodeUtf8(altDNS[i]))) {
-      refuse(configuration::pathTo(server, i), nonAsciiDnsNameMessage(altDNS[i]));
+      configuration::failDecoding(configuration::pathTo(server, i), nonAsciiDnsNameMessage(altDNS[i]));
     }
   }
   for (std::size_t i = 0; i < configuration.tlsClients.size(); ++i) {

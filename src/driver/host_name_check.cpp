@@ -4,7 +4,6 @@
 #include <span>
 
 #include <unicode/ustring.h>
-#include <unicode/utf16.h>
 
 #include "credentials/der_reader.h"
 #include "credentials/utf8.h"
@@ -20,37 +19,32 @@ namespace {
 using CodePoints = std::u32string;
 using Components = std::vector<CodePoints>;
 
-// A dNSName was written one byte per character, the low 8 bits of its code point; reading each
-// byte back as the code point of its value makes a Latin-1 name read back as itself.
+// A dNSName is an IA5String, ASCII as this system writes it; should a certificate hold another
+// byte, it is read as the code point of its value.
 CodePoints fromByteValues(std::span<const std::uint8_t> bytes) { return CodePoints(bytes.begin(), bytes.end()); }
 
 // Each code point on its own, so that no context-dependent rule (the final sigma) applies;
 // the mapping is the full one, so U+0130 becomes two code points.
 CodePoints lowerCase(const CodePoints& text) {
+  // Room for the longest full lower-case mapping of one code point, in either form.
+  constexpr std::int32_t capacity = 16;
   CodePoints out;
   for (char32_t c : text) {
-    UChar source[U16_MAX_LENGTH];
-    std::int32_t sourceLength = 0;
-    UBool unused = false;
-    U16_APPEND(source, sourceLength, U16_MAX_LENGTH, static_cast<UChar32>(c), unused);
-    (void)unused;
-    UChar lowered[16];
+    const auto source = static_cast<UChar32>(c);
+    UChar utf16[capacity];
+    UChar lowered[capacity];
+    UChar32 utf32[capacity];
+    std::int32_t utf16Length = 0;
+    std::int32_t utf32Length = 0;
     UErrorCode status = U_ZERO_ERROR;
-    const std::int32_t loweredLength = u_strToLower(lowered, 16, source, sourceLength, "", &status);
+    u_strFromUTF32(utf16, capacity, &utf16Length, &source, 1, &status);
+    const std::int32_t loweredLength = u_strToLower(lowered, capacity, utf16, utf16Length, "", &status);
+    u_strToUTF32(utf32, capacity, &utf32Length, lowered, loweredLength, &status);
     if (U_FAILURE(status)) {
       out.push_back(c);
       continue;
     }
-    for (std::int32_t i = 0; i < loweredLength;) {
-      UChar32 l;
-      // ICU's macro masks the signed UChar32 with unsigned constants; clang leaves a system
-      // header's macro alone, GCC reports it here, where it expands.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wsign-conversion"
-      U16_NEXT(lowered, i, loweredLength, l);
-#pragma GCC diagnostic pop
-      out.push_back(static_cast<char32_t>(l));
-    }
+    for (std::int32_t i = 0; i < utf32Length; ++i) out.push_back(static_cast<char32_t>(utf32[i]));
   }
   return out;
 }
