@@ -22,12 +22,17 @@ DateTime startOfValidity(const DateTime& now) {
   return credentials::utcDateTime(credentials::secondsSinceEpoch(now) - notBeforeLeadSeconds, now.nanosecond);
 }
 
-std::string twoDigits(std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+// The value's digits, zeros in front up to `width`, a minus sign before them.
+std::string padded(std::int64_t value, std::size_t width) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return (value < 0 ? "-" : "") + digits;
+}
 
 // 1950-01-01T00:00:10Z, whole seconds.
 std::string isoText(const DateTime& time) {
-  return std::to_string(time.year) + "-" + twoDigits(time.month) + "-" + twoDigits(time.day) + "T" +
-         twoDigits(time.hour) + ":" + twoDigits(time.minute) + ":" + twoDigits(time.second) + "Z";
+  return padded(time.year, 4) + "-" + padded(time.month, 2) + "-" + padded(time.day, 2) + "T" + padded(time.hour, 2) +
+         ":" + padded(time.minute, 2) + ":" + padded(time.second, 2) + "Z";
 }
 
 std::string encodableYearsText() {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "credentials/utf8.h"
+
 namespace pkigen::driver::completion {
 
 using options::expectsArgumentMessage;

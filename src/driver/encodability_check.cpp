@@ -18,7 +18,7 @@ void refuseUnencodableEnd(const credentials::DateTime& today, const configuratio
                           const DecodePath& path) {
   if (!validityEndEncodable(today, certificate.certExpiryDays)) {
     configuration::failDecoding(configuration::pathTo(path, configuration::certFieldLabel("certExpiryDays")),
-           validityEndMessage(certificate.certExpiryDays));
+                                validityEndMessage(certificate.certExpiryDays));
   }
 }
 

@@ -173,10 +173,7 @@ TEST(DecodeClientList, AnEmptySequenceMeansNoClientsAndOrderIsKept) {
 const std::string certKeys = "organization: Acme, commonName: server, expiryDays: 365";
 
 // A configuration dev whose "tls" mapping holds valid "ca" and "clients" around the given server value.
-std::string withServer(std::string_view server) {
-  return "dev:\n  tls:\n    ca: {organization: Acme, commonName: CA, expiryDays: 3650}\n    server: " +
-         std::string(server) + "\n    clients: []\n";
-}
+std::string withServer(std::string_view server) { return configText(Tls{.server = std::string(server), .clients = "[]"}); }
 
 std::string withAltDNS(std::string_view altDNS) { return withServer("{" + certKeys + ", altDNS: " + std::string(altDNS) + "}"); }
 

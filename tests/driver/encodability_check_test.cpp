@@ -87,12 +87,12 @@ TEST(RefuseUnencodableConfiguration, NamesTheFirstAltDnsEntryOutsideAscii) {
       {{"xn--bcher-kva.example", "Upper.EXAMPLE", "*.x", "with blank", "\x7F", ""}, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(refusal(withExpiries(365, 365, {}, c.altDNS)), c.expected);
-  // In the order of the file: the server's expiry, then its names, then the clients.
+  // In the order of the configuration: the server's expiry, then its names, then the clients.
   EXPECT_EQ(refusal(withExpiries(365, int64Max, {}, {"\u00FC"})), message("$.server.expiryDays", int64Max));
   EXPECT_EQ(refusal(withExpiries(365, 365, {int64Max}, {"\u00FC"})), nonAscii("$.server[0]", "\"\\252\""));
 }
 
-TEST(RefuseUnencodableConfiguration, RefusesAClockThatPutsTheStartOfValidityBefore1950) {
+TEST(RefuseUnencodableConfiguration, RefusesAClockThatPutsTheStartOfValidityOutside1950To9999) {
   // 1950-01-01T00:00:10Z: the not-before time, a minute earlier, would read as 2049.
   const ScopedClock early{[] { return ClockReading{-631151990, 0}; }};
   try {
@@ -112,6 +112,18 @@ TEST(RefuseUnencodableConfiguration, RefusesAClockThatPutsTheStartOfValidityBefo
   }
   const ScopedClock late{[] { return ClockReading{-631151700, 0}; }};  // 1950-01-01T00:05:00Z
   EXPECT_NO_THROW(refuseUnencodableConfiguration(withExpiries(365, 365, {})));
+  // The other end: at 10000-01-01T00:00:59Z the start of validity is the last encodable second.
+  const ScopedClock lastStart{[] { return ClockReading{253402300859, 0}; }};
+  EXPECT_NO_THROW(refuseUnencodableConfiguration(withExpiries(-1, -1, {})));
+  const ScopedClock tooLate{[] { return ClockReading{253402300861, 0}; }};  // 10000-01-01T00:01:01Z
+  try {
+    refuseUnencodableConfiguration(withExpiries(-1, -1, {}));
+    ADD_FAILURE() << "accepted a start of validity in the year 10000";
+  } catch (const credentials::UserError& error) {
+    EXPECT_EQ(error.message(),
+              "the clock reads 10000-01-01T00:01:01Z: a certificate made now would be valid from "
+              "10000-01-01T00:00:01Z, outside the years 1950 to 9999");
+  }
 }
 
 TEST(RefuseUnencodableConfiguration, CountsFromTheDateTheClockReads) {

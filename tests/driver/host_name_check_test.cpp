@@ -79,12 +79,13 @@ TEST(HostNameCheck, MatchesDnsEntriesComponentByComponent) {
 }
 
 TEST(HostNameCheck, ReadsEachEntryByteAsTheCodePointOfItsValue) {
-  // b, U+00FC, c, h, e, r, ".de" as written: one byte per character.
+  // b, U+00FC, c, h, e, r, ".de" one byte per character, as a certificate from elsewhere may
+  // hold it (this system writes ASCII names only).
   const std::string buecher = "b\xFC" "cher.de";
   EXPECT_TRUE(passes(named(Names{dns(buecher)}, "cn"), "b\u00FCcher.de"));
   // Case-insensitive beyond ASCII: U+00DC lower-cases to U+00FC.
   EXPECT_TRUE(passes(named(Names{dns(buecher)}, "cn"), "B\u00DCCHER.DE"));
-  // U+4F8B was written as its low byte 8B, which reads back as U+008B, not as itself.
+  // The byte 8B reads back as U+008B, never as a character above U+00FF that ends in it.
   EXPECT_FALSE(passes(named(Names{dns("\x8B.com")}, "cn"), "\u4F8B.com"));
 }
 
